@@ -1,0 +1,22 @@
+#include "platform/PosixTcpNetwork.h"
+
+#include "platform/PosixTcpSocket.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace kovra {
+
+PosixTcpNetwork& PosixTcpNetwork::shared() {
+    static PosixTcpNetwork network;
+    return network;
+}
+
+std::unique_ptr<TcpSocket> PosixTcpNetwork::openSocket() {
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (descriptor < 0)
+        return nullptr;
+    return std::make_unique<PosixTcpSocket>(descriptor);
+}
+
+} // namespace kovra

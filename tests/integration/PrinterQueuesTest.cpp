@@ -1,0 +1,162 @@
+// The printer list and status against a CUPS scheduler of the test's own.
+#include "platform/CupsPrinterQueues.h"
+#include "platform/CupsSpooler.h"
+#include "platform/SystemdServiceManager.h"
+#include "till/peripherals/PrinterListing.h"
+#include "till/peripherals/PrinterStatusCheck.h"
+#include "till/printer/PrinterRegistry.h"
+
+#include "tests/fixtures/PrivateCups.h"
+#include "tests/fixtures/RecordingMessageBox.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+namespace kovra {
+namespace {
+
+using Names = std::vector<std::string>;
+
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::seconds bound = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return condition();
+}
+
+bool contains(const std::vector<std::string>& values, const std::string& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Sets an environment variable for the test's length.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        if (const char* previous = std::getenv(name))
+            m_previous = previous;
+        setenv(name, value.c_str(), 1);
+        cupsSetServer(nullptr);
+    }
+    ~ScopedEnvironment() {
+        if (m_previous)
+            setenv(m_name, m_previous->c_str(), 1);
+        else
+            unsetenv(m_name);
+        cupsSetServer(nullptr);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
+// What an administrator does with cupsdisable / cupsenable.
+bool setPaused(const std::string& printer, bool paused) {
+    ipp_t* request = ippNewRequest(paused ? IPP_OP_PAUSE_PRINTER : IPP_OP_RESUME_PRINTER);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+class PrinterQueuesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(cups.running()) << cups.lastError(); }
+
+    // Opens the printer the way openPrinter does, under its name.
+    bool openInRegistry(const std::u16string& name) {
+        return printers.findOrCreateSession(name).open(spooler, name);
+    }
+
+    test::PrivateCups cups;
+    CupsPrinterQueues queues;
+    test::RecordingMessageBox messageBox;
+    CupsSpooler spooler;
+    PrinterRegistry printers;
+    // No test may reach the machine's own service manager.
+    ScopedEnvironment noSystemBus{"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kovra-test-bus"};
+};
+
+TEST_F(PrinterQueuesTest, ListsTheQueuesInTheSchedulersOrderLeavingOutWritersAndFax) {
+    for (const char* name :
+         {"Kitchen", "Microsoft_XPS_Writer", "Counter", "Fax", "Office_Fax_Link", "microsoft_pdf"})
+        ASSERT_TRUE(cups.addRawQueue(name, "socket://127.0.0.51:9100")) << cups.lastError();
+
+    PrinterListing listing(queues, SystemdServiceManager::shared(), messageBox);
+    EXPECT_EQ(listing.listPrinters(), (Names{"Counter", "Kitchen", "microsoft_pdf"}));
+    EXPECT_TRUE(messageBox.shown.empty());
+}
+
+TEST_F(PrinterQueuesTest, ASchedulerWithoutQueuesGivesAnEmptyList) {
+    EXPECT_EQ(queues.printerNames(), Names{});
+    EXPECT_EQ(PrinterListing(queues, SystemdServiceManager::shared(), messageBox).listPrinters(), Names{});
+    EXPECT_TRUE(messageBox.shown.empty());
+}
+
+TEST_F(PrinterQueuesTest, AnUnreachableSchedulerThatCannotBeStartedIsReported) {
+    const std::string server = cups.server();
+    cups.stop();
+    ScopedEnvironment stoppedServer("CUPS_SERVER", server);
+    EXPECT_FALSE(queues.schedulerAvailable());
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(PrinterListing(queues, SystemdServiceManager::shared(), messageBox).listPrinters(), Names{});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "printers: openSCManagererror\n");
+    const std::vector<test::RecordingMessageBox::Shown> expected{{"提示", "打印机检索服务失败！请检查!"}};
+    EXPECT_EQ(messageBox.shown, expected);
+}
+
+TEST_F(PrinterQueuesTest, APausedPrinterIsFine) {
+    ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.51:9100"));
+    ASSERT_TRUE(openInRegistry(u"Counter"));
+    PrinterStatusCheck check(printers, queues);
+    EXPECT_TRUE(check.isFine(u"Counter"));
+
+    ASSERT_TRUE(setPaused("Counter", true));
+    const std::optional<PrinterCondition> condition = queues.condition("Counter");
+    ASSERT_TRUE(condition);
+    EXPECT_TRUE(contains(condition->reasons, "paused"));
+    EXPECT_TRUE(check.isFine(u"Counter"));
+}
+
+TEST_F(PrinterQueuesTest, APrinterThatRefusesConnectionsIsOffline) {
+    // Nothing listens there: the backend keeps trying and reports the printer offline.
+    ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.52:9100"));
+    ASSERT_TRUE(openInRegistry(u"Counter"));
+    SpoolerPrinter& printer = *printers.findOrCreateSession(u"Counter").printer;
+    ASSERT_TRUE(printer.startDocument("receipt").ok());
+    ASSERT_TRUE(printer.startPage().ok());
+    ASSERT_TRUE(printer.write(std::string_view("hello\n")));
+    ASSERT_TRUE(printer.endPage().ok());
+
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<PrinterCondition> condition = queues.condition("Counter");
+        return condition && contains(condition->reasons, "offline-report");
+    })) << cups.errorLog();
+    const std::optional<PrinterCondition> condition = queues.condition("Counter");
+    ASSERT_TRUE(condition);
+    ASSERT_EQ(condition->activeJobs.size(), 1u);
+    EXPECT_EQ(condition->activeJobs[0].state, PrinterCondition::kJobProcessing);
+    EXPECT_FALSE(PrinterStatusCheck(printers, queues).isFine(u"Counter"));
+}
+
+TEST_F(PrinterQueuesTest, AnUnknownPrinterCannotBeRead) {
+    EXPECT_FALSE(queues.condition("NoSuchQueue"));
+}
+
+} // namespace
+} // namespace kovra

@@ -1,0 +1,188 @@
+// The direct printer operations through a real CUPS scheduler (private, on its
+// own port) to fake ESC/POS printers on loopback: what the page's calls put
+// on the wire, and what the user sees when the spooler refuses.
+#include "platform/CupsSpooler.h"
+#include "till/printer/LocalPrinterOperations.h"
+
+#include "tests/fixtures/FakePrinter.h"
+#include "tests/fixtures/Hex.h"
+#include "tests/fixtures/PrivateCups.h"
+#include "tests/fixtures/RecordingMessageBox.h"
+
+#include <cups/ipp.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+namespace kovra {
+namespace {
+
+using test::hex;
+
+constexpr char counterAddress[] = "127.0.0.41";
+constexpr char kitchenAddress[] = "127.0.0.42";
+
+std::string socketUri(const std::string& address) {
+    return "socket://" + address + ":9100";
+}
+
+class SpoolerPrintingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        cups = std::make_unique<test::PrivateCups>();
+        if (!cups->running())
+            return;
+        queuesMade = cups->addRawQueue("Counter", socketUri(counterAddress)) &&
+                     cups->addRawQueue("Kitchen", socketUri(kitchenAddress)) &&
+                     cups->addRawQueue("Closed", socketUri(counterAddress)) && cups->rejectJobs("Closed");
+    }
+    static void TearDownTestSuite() { cups.reset(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(cups->running()) << cups->lastError();
+        ASSERT_TRUE(queuesMade) << cups->lastError();
+        ASSERT_TRUE(counter.listening()) << counter.lastError();
+        ASSERT_TRUE(kitchen.listening()) << kitchen.lastError();
+    }
+    void TearDown() override {
+        printers.closeAllPrinters();
+        EXPECT_TRUE(cups->waitUntilIdle()) << cups->errorLog();
+    }
+
+    static inline std::unique_ptr<test::PrivateCups> cups;
+    static inline bool queuesMade = false;
+
+    test::FakePrinter counter{counterAddress};
+    test::FakePrinter kitchen{kitchenAddress};
+    CupsSpooler spooler;
+    test::RecordingMessageBox messageBox;
+    DrawerPulse drawerPulse;
+    PrinterRegistry printers{ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev")};
+    LocalPrinterOperations operations{printers, spooler, messageBox, drawerPulse};
+};
+
+TEST_F(SpoolerPrintingTest, ATicketReachesThePrinterByteForByte) {
+    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.printText(u"Counter", u"AB", u"zoomIn"));
+    EXPECT_TRUE(operations.printTagContent(u"Counter", u""));
+    EXPECT_TRUE(operations.printTagContent(u"Counter", u"桌1"));
+    EXPECT_TRUE(operations.printText(u"Counter", u"", std::nullopt)); // a write of no bytes
+    EXPECT_TRUE(operations.rollPaper(u"Counter", 3));
+    EXPECT_TRUE(operations.openCashDraw(u"Counter", std::nullopt));
+    EXPECT_TRUE(operations.openCashDraw(u"Counter", LocalPrinterOperations::DrawerParameters{0, 25, 250}));
+    EXPECT_TRUE(operations.cutPaper(u"Counter", true));
+    EXPECT_TRUE(operations.cutPaper(u"Counter", false));
+    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    EXPECT_FALSE(printers.findOrCreateSession(u"Counter").isOpen());
+
+    const std::string expected = "1D 21 11 41 42 1D 21 00 "       // zoomIn, "AB", normal size
+                                 "00 0D 0A D7 C0 31 0D 0A "       // empty tag line, "桌1" in GBK
+                                 "1D 21 00 "                      // empty text, normal size
+                                 "1B 4A 15 "                      // 3 lines x 7 dots
+                                 "1B 70 01 32 32 1B 70 00 19 FA " // drawer as it starts, then as set
+                                 "1D 56 01 1D 56 01";             // alternative cut, and it stays
+    ASSERT_TRUE(counter.waitForBytes((expected.size() + 1) / 3)) << cups->errorLog();
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(hex(counter.allBytes()), expected);
+    EXPECT_EQ(counter.connectionCount(), 1u) << "one document, one job";
+    EXPECT_TRUE(messageBox.shown.empty());
+}
+
+TEST_F(SpoolerPrintingTest, AMissingQueueCannotBeOpened) {
+    EXPECT_FALSE(operations.openPrinter(u"NoSuchQueue"));
+    EXPECT_FALSE(operations.startPrintTask(u"NoSuchQueue"));
+    EXPECT_EQ(messageBox.shown,
+              (std::vector<test::RecordingMessageBox::Shown>{{"NoSuchQueue", "开启打印机失败！"}}));
+    EXPECT_FALSE(printers.findOrCreateSession(u"NoSuchQueue").isOpen());
+    EXPECT_FALSE(operations.openPrinter(u"")) << "an empty name is no printer, not the default one";
+}
+
+TEST_F(SpoolerPrintingTest, AQueueThatRejectsJobsFailsTheDocumentStart) {
+    const int jobsBefore = cups->jobCount();
+    ASSERT_TRUE(operations.openPrinter(u"Closed"));
+    EXPECT_FALSE(operations.startPrintTask(u"Closed"));
+    EXPECT_EQ(messageBox.shown,
+              (std::vector<test::RecordingMessageBox::Shown>{
+                  {"StartDocPrinter", std::to_string(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)}}));
+    EXPECT_FALSE(printers.findOrCreateSession(u"Closed").isOpen());
+    EXPECT_FALSE(operations.printText(u"Closed", u"x", std::nullopt)) << "closed after the failure";
+    EXPECT_EQ(cups->jobCount(), jobsBefore) << "no job was left behind";
+}
+
+TEST_F(SpoolerPrintingTest, WritesOutsideADocumentAreDroppedQuietly) {
+    ASSERT_TRUE(operations.openPrinter(u"Counter"));
+    EXPECT_TRUE(operations.printText(u"Counter", u"lost", std::nullopt));
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.printTagContent(u"Counter", u"kept"));
+    ASSERT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(counter.waitForBytes(6));
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(counter.allBytes(), "kept\r\n");
+}
+
+TEST_F(SpoolerPrintingTest, TwoPrintersPrintAtOnceEachOnItsOwnConnection) {
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.startPrintTask(u"Kitchen"));
+    for (int line = 0; line < 3; ++line) {
+        operations.printTagContent(u"Counter", u"C");
+        operations.printTagContent(u"Kitchen", u"K");
+    }
+    EXPECT_TRUE(operations.endPrintTask(u"Kitchen"));
+    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(counter.waitForBytes(9));
+    ASSERT_TRUE(kitchen.waitForBytes(9));
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(counter.allBytes(), "C\r\nC\r\nC\r\n");
+    EXPECT_EQ(kitchen.allBytes(), "K\r\nK\r\nK\r\n");
+}
+
+// Closing without ending the task (a page going away) still prints what the
+// page had written, as the Windows spooler does when a printer is closed.
+TEST_F(SpoolerPrintingTest, ClosingWithADocumentInProgressPrintsIt) {
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    operations.printTagContent(u"Counter", u"half");
+    printers.closeAllPrinters();
+    ASSERT_TRUE(counter.waitForBytes(6));
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(counter.allBytes(), "half\r\n");
+}
+
+TEST_F(SpoolerPrintingTest, StartingASecondDocumentBeforeTheEndFailsAndClosesThePrinter) {
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    operations.printTagContent(u"Counter", u"first");
+    EXPECT_FALSE(operations.startPrintTask(u"Counter"));
+    EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{
+                                    {"StartDocPrinter", std::to_string(IPP_STATUS_ERROR_NOT_POSSIBLE)}}));
+    EXPECT_FALSE(printers.findOrCreateSession(u"Counter").isOpen());
+    ASSERT_TRUE(counter.waitForBytes(7));
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(counter.allBytes(), "first\r\n");
+}
+
+// The till opens its printers at start-up and prints much later: the
+// scheduler has long closed the idle connection by then.
+TEST(SpoolerIdleTest, APrinterOpenedLongBeforePrintingStillPrints) {
+    test::PrivateCups cups("Timeout 1\n");
+    ASSERT_TRUE(cups.running()) << cups.lastError();
+    ASSERT_TRUE(cups.addRawQueue("Idle", socketUri(counterAddress))) << cups.lastError();
+    test::FakePrinter printer(counterAddress);
+    ASSERT_TRUE(printer.listening());
+    CupsSpooler spooler;
+    test::RecordingMessageBox messageBox;
+    DrawerPulse drawerPulse;
+    PrinterRegistry printers{ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev")};
+    LocalPrinterOperations operations{printers, spooler, messageBox, drawerPulse};
+
+    ASSERT_TRUE(operations.openPrinter(u"Idle"));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(operations.startPrintTask(u"Idle"));
+    EXPECT_TRUE(operations.printTagContent(u"Idle", u"late"));
+    EXPECT_TRUE(operations.endPrintTask(u"Idle"));
+    EXPECT_TRUE(messageBox.shown.empty());
+    ASSERT_TRUE(printer.waitForBytes(6)) << cups.errorLog();
+    EXPECT_EQ(printer.allBytes(), "late\r\n");
+}
+
+} // namespace
+} // namespace kovra

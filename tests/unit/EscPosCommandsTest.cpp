@@ -1,0 +1,132 @@
+#include "till/printer/EscPosCommands.h"
+
+#include "tests/fixtures/Hex.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra {
+namespace {
+
+using test::hex;
+
+PrinterProfile zoomProfile() {
+    PrinterProfile profile;
+    profile.zoom = {0x1D, 0x21, 0x00};
+    profile.zoomP1 = 16;
+    profile.zoomP2 = 1;
+    profile.zoomBoth = 17;
+    return profile;
+}
+
+TEST(EscPosCommandsTest, SizeKeywordsSetTheZoomByte) {
+    struct Case {
+        std::u16string keyword;
+        const char* expected;
+        const char* reason;
+    } const cases[] = {
+        {u"zoomIn", "1D 21 11", "double width and height: p1 | p2"},
+        {u"zoomH", "1D 21 01", "double height: p2"},
+        {u"zoomW", "1D 21 10", "double width: p1"},
+        {u"ZoomW", "1D 21 7F", "other letter case: byte left as it was"},
+        {u"", "1D 21 7F", "empty keyword: byte left as it was"},
+    };
+    for (const Case& c : cases) {
+        PrinterProfile profile = zoomProfile();
+        profile.zoom[2] = 0x7F;
+        EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, c.keyword)), c.expected) << c.reason;
+        EXPECT_EQ(hex(profile.zoom), c.expected) << "written into the profile: " << c.reason;
+    }
+}
+
+TEST(EscPosCommandsTest, UnknownKeywordRepeatsTheLastSizeWritten) {
+    PrinterProfile profile = zoomProfile();
+    EscPosCommands::sizeCommand(profile, u"zoomW");
+    EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, u"big")), "1D 21 10");
+    EXPECT_EQ(hex(EscPosCommands::normalSizeCommand(profile)), "1D 21 00");
+    EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, u"big")), "1D 21 00");
+}
+
+TEST(EscPosCommandsTest, FeedCommands) {
+    struct Case {
+        Byte p1;
+        Byte p2;
+        std::int32_t lines;
+        const char* expected;
+        const char* reason;
+    } const cases[] = {
+        {0, 0, 3, "[1B 4A 15]", "no pre-feed: 3 x 7 = 21 dots"},
+        {0, 5, 3, "[1B 4A 15]", "p1 0 means no pre-feed whatever p2 says"},
+        {3, 2, 4, "[1B 4A 15] [1B 4A 15] [1B 4A 1C]", "two pre-feeds of 3 x 7, then 4 x 7"},
+        {3, 200, 4, "[1B 4A 1C]", "p2 200 is negative as a signed byte: no pre-feed"},
+        {3, 0, 1, "[1B 4A 07]", "p2 0: no pre-feed"},
+        {0, 0, 37, "[1B 4A 03]", "37 x 7 = 259 kept to 8 bits"},
+        {0, 0, -1, "[1B 4A F9]", "-7 kept to 8 bits"},
+        {0, 0, 0x7FFFFFFF, "[1B 4A F9]", "the 32-bit product wraps, it is not undefined"},
+        {40, 1, 0, "[1B 4A 18] [1B 4A 00]", "40 x 7 = 280 kept to 8 bits"},
+    };
+    for (const Case& c : cases) {
+        PrinterProfile profile;
+        profile.roll = {0x1B, 0x4A, 0x00};
+        profile.rollP1 = c.p1;
+        profile.rollP2 = c.p2;
+        EXPECT_EQ(hex(EscPosCommands::feedCommands(profile, c.lines)), c.expected) << c.reason;
+    }
+}
+
+TEST(EscPosCommandsTest, FeedAmountStaysInTheProfile) {
+    PrinterProfile profile;
+    profile.roll = {0x1B, 0x4A, 0x00};
+    EscPosCommands::feedCommands(profile, 2);
+    EXPECT_EQ(hex(profile.roll), "1B 4A 0E");
+}
+
+TEST(EscPosCommandsTest, AlternativeCutPersists) {
+    PrinterProfile profile;
+    profile.cut = {0x1D, 0x56, 0x00};
+    profile.cutP = 1;
+    EXPECT_EQ(hex(EscPosCommands::cutCommand(profile, false)), "1D 56 00");
+    EXPECT_EQ(hex(EscPosCommands::cutCommand(profile, true)), "1D 56 01");
+    EXPECT_EQ(hex(EscPosCommands::cutCommand(profile, false)), "1D 56 01") << "byte 2 stays p";
+}
+
+TEST(EscPosCommandsTest, UndefinedCommandsAreZeroBytes) {
+    PrinterProfile profile;
+    EXPECT_EQ(hex(EscPosCommands::cutCommand(profile, true)), "00 00 00");
+    EXPECT_EQ(hex(EscPosCommands::feedCommands(profile, 1)), "[00 00 07]");
+}
+
+TEST(EscPosCommandsTest, DrawerPulseStartsAsEscP1And50And50AndKeepsParameters) {
+    DrawerPulse pulse;
+    EXPECT_EQ(hex(EscPosCommands::drawerPulse(pulse)), "1B 70 01 32 32");
+    EXPECT_EQ(hex(EscPosCommands::drawerPulse(pulse, 0, 25, 250)), "1B 70 00 19 FA");
+    EXPECT_EQ(hex(EscPosCommands::drawerPulse(pulse)), "1B 70 00 19 FA") << "parameters stay";
+    EXPECT_EQ(hex(EscPosCommands::drawerPulse(pulse, 256, -1, 0x1234)), "1B 70 00 FF 34") << "low 8 bits";
+}
+
+TEST(EscPosCommandsTest, EncodeText) {
+    struct Case {
+        std::u16string text;
+        const char* expected;
+        const char* reason;
+    } const cases[] = {
+        {u"AB", "41 42", "ASCII"},
+        {u"中文", "D6 D0 CE C4", "GBK double bytes"},
+        {u"a\u0E01b", "61 3F 62", "Thai is not in GBK: '?'"},
+        {u"\U0001F600", "3F", "a character outside the BMP is one '?'"},
+        {std::u16string(u"AB\0CD", 5), "41 42", "cut at U+0000"},
+        {u"", "", "empty"},
+        {u"x\n", "78 0A", "no line end added, none removed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hex(EscPosCommands::encodeText(c.text)), c.expected) << c.reason;
+}
+
+TEST(EscPosCommandsTest, TagLineIsTextThenCrLfAsTwoPieces) {
+    EXPECT_EQ(hex(EscPosCommands::tagLine(u"A1")), "[41 31] [0D 0A]");
+    EXPECT_EQ(hex(EscPosCommands::tagLine(u"")), "[00] [0D 0A]") << "an empty text is one 00";
+    EXPECT_EQ(hex(EscPosCommands::tagLine(std::u16string(u"\0A", 2))), "[00] [0D 0A]")
+        << "a text that encodes to nothing is sent as an empty one";
+}
+
+} // namespace
+} // namespace kovra

@@ -1,0 +1,124 @@
+// printLogo, checkImage and printTask as the page calls them: through their
+// rows of the function table, on the process's devices, with a recording
+// spooler and scripted network sockets under the real task link table.
+#include "till/bridge/TillDevices.h"
+#include "till/jobs/Bitmap.h"
+#include "till/jobs/RasterImage.h"
+
+#include "tests/fixtures/DeviceCalls.h"
+#include "tests/fixtures/Hex.h"
+#include "tests/fixtures/RecordingMessageBox.h"
+#include "tests/fixtures/RecordingSerialPorts.h"
+#include "tests/fixtures/RecordingSpooler.h"
+#include "tests/fixtures/RecordingWindowManager.h"
+#include "tests/fixtures/ScriptedTcpNetwork.h"
+#include "tests/fixtures/TestImages.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra {
+namespace {
+
+using test::callFunction;
+using test::hex;
+using test::js;
+using test::TestImages;
+
+class NoFileChooser final : public FileChooser {
+public:
+    std::optional<std::string> chooseExistingFile(const FileFilter&) override { return std::nullopt; }
+};
+
+const DeviceResult yes = DeviceResult::boolean(true);
+const DeviceResult no = DeviceResult::boolean(false);
+const DeviceResult undefined = DeviceResult::nothing();
+
+class ImageAndTaskFunctionsTest : public ::testing::Test {
+protected:
+    DeviceResult call(std::string_view name, std::vector<JsArgument> arguments = {}) {
+        return callFunction(devices, name, std::move(arguments));
+    }
+
+    test::RecordingMessageBox messageBox;
+    NoFileChooser fileChooser;
+    test::RecordingSpooler spooler;
+    test::RecordingWindowManager windows;
+    test::RecordingSerialPorts ports;
+    test::ScriptedTcpNetwork network;
+    TillDevices devices{PlatformServices{messageBox, fileChooser, spooler, windows, ports, network}};
+    const std::string logo =
+        TestImages::base64(TestImages::oneBit(384, 24, [](unsigned c, unsigned) { return c < 8; }));
+};
+
+TEST_F(ImageAndTaskFunctionsTest, PrintLogoAnswersTrueForTwoArgumentsWhateverWasPrinted) {
+    EXPECT_EQ(call("printLogo", {js("Counter")}), no);
+    EXPECT_EQ(call("printLogo", {js("Counter"), js(logo), js(1.0)}), no);
+    EXPECT_FALSE(devices.printers.contains(u"Counter")); // not even looked up
+    EXPECT_EQ(call("printLogo", {js("Counter"), js(logo)}), yes);
+    EXPECT_TRUE(spooler.events.empty()); // not open: nothing printed
+
+    ASSERT_TRUE(devices.printers.findOrCreateSession(u"Counter").open(spooler, u"Counter"));
+    EXPECT_EQ(call("printLogo", {js("Counter"), js(logo)}), yes);
+    EXPECT_EQ(call("printLogo", {js("Counter"), js(2.0)}), yes); // no image text: nothing
+    const auto writes = spooler.writes("Counter");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].size(), 2u + 8 + 48 * 24 + 3);
+}
+
+TEST_F(ImageAndTaskFunctionsTest, CheckImage) {
+    EXPECT_EQ(call("checkImage", {js(logo)}), yes);
+    EXPECT_EQ(
+        call("checkImage",
+             {js(TestImages::base64(TestImages::oneBit(385, 1, [](unsigned, unsigned) { return false; })))}),
+        no);
+    EXPECT_EQ(call("checkImage"), no);
+    EXPECT_EQ(call("checkImage", {js(logo), js(logo)}), no);
+    EXPECT_EQ(call("checkImage", {js(1.0)}), no);
+}
+
+TEST_F(ImageAndTaskFunctionsTest, PrintTaskWithoutADocumentDoesNothing) {
+    EXPECT_EQ(call("printTask"), undefined);
+    EXPECT_EQ(call("printTask", {js()}), undefined); // reads as "": not JSON, one line on stderr
+    EXPECT_TRUE(network.connectAttempts().empty());
+    EXPECT_TRUE(spooler.events.empty());
+}
+
+TEST_F(ImageAndTaskFunctionsTest, NetworkTasksOfOneDocumentShareOneConnection) {
+    const std::string task =
+        R"({"printerName":"","ipaddress":"127.0.0.77","printerType":3,"printerModel":"",)"
+        R"("contents":[{"type":0,"content":"AB","remark":8}]})";
+    EXPECT_EQ(call("printTask", {js("[" + task + "," + task + "]")}), undefined);
+    EXPECT_EQ(network.connectAttempts(), std::vector<std::string>{"127.0.0.77"});
+    const auto sockets = network.sockets();
+    ASSERT_EQ(sockets.size(), 1u);
+    EXPECT_EQ(hex(sockets[0].bytes), "1B 40 41 42 1B 40 41 42");
+    EXPECT_EQ(sockets[0].sendCalls, 2u);
+    EXPECT_TRUE(sockets[0].closed);
+    EXPECT_EQ(devices.printTasks.retryQueue().size(), 0u);
+}
+
+TEST_F(ImageAndTaskFunctionsTest, AnImageItemGoesToTheNetworkPrinterWithTheKitchenProfile) {
+    PrinterProfile& kitchen = devices.printers.kitchenProfile();
+    kitchen.img = {0x1D, 0x76, 0x30, 0, 0, 0, 0x18, 0};
+    const std::string document =
+        R"({"printerName":"","ipaddress":"127.0.0.77","printerType":3,"printerModel":"",)"
+        R"("contents":[{"type":2,"content":")" +
+        logo + R"("}]})";
+    call("printTask", {js(document)});
+    const std::string stream = RasterImage::encodeRaster(kitchen, Bitmap::decodeBase64Image(logo).toOneBit());
+    EXPECT_EQ(network.bytesSentTo("127.0.0.77"), "\x1B\x40" + stream);
+}
+
+TEST_F(ImageAndTaskFunctionsTest, AnUnreachableNetworkPrinterQueuesTheTask) {
+    network.script("127.0.0.78", {TcpConnectResult::NoAnswer});
+    testing::internal::CaptureStderr();
+    call("printTask",
+         {js(R"({"printerName":"","ipaddress":"127.0.0.78","printerType":3,"printerModel":""})")});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(devices.printTasks.retryQueue().tasks(),
+              std::vector<std::string>{
+                  R"({"printerName":"","ipaddress":"127.0.0.78","printerType":3,"printerModel":""})"});
+}
+
+} // namespace
+} // namespace kovra

@@ -1,0 +1,126 @@
+// The subnet search for network printers, with a fixed address table and a
+// scripted network.
+#include "till/jobs/NetPrinterDiscovery.h"
+
+#include "platform/Ipv4Address.h"
+#include "tests/fixtures/RecordingMessageBox.h"
+#include "tests/fixtures/ScriptedTcpNetwork.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace kovra {
+namespace {
+
+std::uint32_t ip(const char* dotted) {
+    return *Ipv4Address::parse(dotted);
+}
+
+Ipv4InterfaceRow row(const char* address, const char* mask) {
+    return {ip(address), ip(mask)};
+}
+
+class FixedInterfaces final : public NetworkInterfaces {
+public:
+    std::optional<std::vector<Ipv4InterfaceRow>> rows;
+    std::optional<std::vector<Ipv4InterfaceRow>> ipv4Rows() override { return rows; }
+};
+
+struct RangeCase {
+    const char* why;
+    std::vector<Ipv4InterfaceRow> rows;
+    std::vector<std::pair<const char*, const char*>> expected; // first, end (exclusive)
+};
+
+TEST(NetPrinterDiscoveryTest, SearchRangesLieBetweenNetworkAndBroadcastAddress) {
+    const RangeCase cases[] = {
+        {"a /24 from .1 to .254", {row("192.168.1.20", "255.255.255.0")}, {{"192.168.1.1", "192.168.1.255"}}},
+        {"a /30 has two hosts", {row("10.0.0.6", "255.255.255.252")}, {{"10.0.0.5", "10.0.0.7"}}},
+        {"/31 and /32 have none",
+         {row("10.0.0.6", "255.255.255.254"), row("10.0.0.7", "255.255.255.255")},
+         {}},
+        {"127.0.0.1 is skipped", {row("127.0.0.1", "255.0.0.0")}, {}},
+        {"another loopback address is not, and /8 is narrowed to its /16",
+         {row("127.0.0.2", "255.0.0.0")},
+         {{"127.0.0.1", "127.0.255.255"}}},
+        {"link-local is skipped", {row("169.254.7.9", "255.255.0.0")}, {}},
+        {"a /16 is searched whole", {row("172.16.5.9", "255.255.0.0")}, {{"172.16.0.1", "172.16.255.255"}}},
+        {"a /12 only in the /16 around the till",
+         {row("172.20.5.9", "255.240.0.0")},
+         {{"172.20.0.1", "172.20.255.255"}}},
+        {"no address, no search", {row("0.0.0.0", "0.0.0.0")}, {}},
+        {"255.255.255.255/32 does not wrap around", {row("255.255.255.255", "255.255.255.255")}, {}},
+        {"every qualifying interface, the same subnet once",
+         {row("192.168.1.20", "255.255.255.0"), row("10.1.1.1", "255.255.255.252"),
+          row("192.168.1.21", "255.255.255.0")},
+         {{"192.168.1.1", "192.168.1.255"}, {"10.1.1.1", "10.1.1.3"}}},
+    };
+    for (const RangeCase& c : cases) {
+        std::vector<NetPrinterDiscovery::ProbeRange> expected;
+        for (const auto& [first, end] : c.expected)
+            expected.push_back({ip(first), ip(end)});
+        EXPECT_EQ(NetPrinterDiscovery::probeRanges(c.rows), expected) << c.why;
+    }
+}
+
+class DiscoveryRunTest : public ::testing::Test {
+protected:
+    NetPrinterDiscovery discovery() {
+        return NetPrinterDiscovery(interfaces, network, messageBox,
+                                   NetTimeouts{std::chrono::milliseconds(50)});
+    }
+
+    FixedInterfaces interfaces;
+    test::ScriptedTcpNetwork network;
+    test::RecordingMessageBox messageBox;
+};
+
+TEST_F(DiscoveryRunTest, EveryHostIsProbedOnceAndThoseThatAnswerAreFound) {
+    interfaces.rows = {{row("127.0.0.1", "255.0.0.0"), row("192.168.1.20", "255.255.255.0"),
+                        row("10.9.9.9", "255.255.255.252")}};
+    network.otherAddresses.connect = TcpConnectResult::NoAnswer;
+    for (const char* printer : {"192.168.1.7", "192.168.1.200", "10.9.9.10", "192.168.1.20"})
+        network.script(printer, {});
+
+    const auto found = discovery().getIPPrinterList();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(std::set<std::string>(found->begin(), found->end()),
+              (std::set<std::string>{"192.168.1.7", "192.168.1.200", "10.9.9.10", "192.168.1.20"}));
+    EXPECT_EQ(found->size(), 4u);
+
+    const auto attempts = network.connectAttempts();
+    std::set<std::string> expected{"10.9.9.9", "10.9.9.10"};
+    for (int host = 1; host <= 254; ++host)
+        expected.insert("192.168.1." + std::to_string(host));
+    EXPECT_EQ(std::set<std::string>(attempts.begin(), attempts.end()), expected) << "never .0 or .255";
+    EXPECT_EQ(attempts.size(), 256u) << "each host once";
+    EXPECT_EQ(network.openSocketCount(), 0u) << "every probe closed its socket before the answer";
+    EXPECT_TRUE(messageBox.shown.empty());
+}
+
+TEST_F(DiscoveryRunTest, NoQualifyingInterfaceAnswersAnEmptyList) {
+    interfaces.rows = {{row("127.0.0.1", "255.0.0.0"), row("169.254.1.1", "255.255.0.0")}};
+    const auto found = discovery().getIPPrinterList();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->empty());
+    EXPECT_TRUE(network.sockets().empty());
+}
+
+TEST_F(DiscoveryRunTest, AnUnreadableAddressTableIsShownAndAnswersNothing) {
+    interfaces.rows = std::nullopt;
+    EXPECT_FALSE(discovery().getIPPrinterList());
+    EXPECT_EQ(messageBox.shown,
+              (std::vector<test::RecordingMessageBox::Shown>{{"", "获取本地IP地址失败！\n"}}));
+}
+
+TEST_F(DiscoveryRunTest, ProbesWithoutASocketFindNothingAndStillFinish) {
+    interfaces.rows = {{row("192.168.1.20", "255.255.255.0")}};
+    network.socketsAvailable = false;
+    const auto found = discovery().getIPPrinterList();
+    ASSERT_TRUE(found);
+    EXPECT_TRUE(found->empty());
+}
+
+} // namespace
+} // namespace kovra

@@ -1,0 +1,163 @@
+#include "till/jobs/PrintTaskDocument.h"
+
+#include "tests/fixtures/Hex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace kovra {
+namespace {
+
+using test::hex;
+
+std::vector<PrintTask> parseCapturing(std::u16string_view document, std::string& diagnostics) {
+    testing::internal::CaptureStderr();
+    std::vector<PrintTask> tasks = PrintTaskDocument::parse(PrintTaskDocument::toAnsiJson(document));
+    diagnostics = testing::internal::GetCapturedStderr();
+    return tasks;
+}
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(PrintTaskDocumentTest, ReadsATaskObjectInThePrintersCodePage) {
+    std::string diagnostics;
+    const auto tasks =
+        parseCapturing(uR"({"printerName":"厨房","ipaddress":"127.0.0.1","printerType":2,"printerModel":"",
+             "printerWidth":32,"printerFlag":1,
+             "contents":[{"type":0,"content":"中文","remark":9,"paraLen":2,"para":[1,2,3]},
+                         {"type":1,"content":"","remark":1}]})",
+                       diagnostics);
+    EXPECT_EQ(diagnostics, "");
+    ASSERT_EQ(tasks.size(), 1u);
+    const PrintTask& task = tasks[0];
+    EXPECT_EQ(task.printerName, u"厨房");
+    EXPECT_EQ(task.address, u"127.0.0.1");
+    EXPECT_EQ(task.printerModel, u"");
+    EXPECT_EQ(task.printerType, 2);
+    EXPECT_EQ(task.printerWidth, 32);
+    EXPECT_EQ(task.printerFlag, 1);
+    ASSERT_EQ(task.contents.size(), 2u);
+    EXPECT_EQ(hex(task.contents[0].content), "D6 D0 CE C4");
+    EXPECT_EQ(task.contents[0].remark, 9);
+    EXPECT_EQ(task.contents[0].parameters, (std::vector<int>{1, 2}));
+    EXPECT_EQ(task.contents[1].type, TaskItem::Command);
+    EXPECT_TRUE(task.contents[1].parameters.empty());
+}
+
+TEST(PrintTaskDocumentTest, MissingIntegersAndContentsReadAsZeroAndEmpty) {
+    const auto tasks = PrintTaskDocument::parse(R"({"printerName":"P","ipaddress":"","printerModel":"M"})");
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].printerType, 0);
+    EXPECT_EQ(tasks[0].printerWidth, 0);
+    EXPECT_TRUE(tasks[0].contents.empty());
+}
+
+TEST(PrintTaskDocumentTest, UnicodeEscapesBecomeUtf8Bytes) {
+    const auto tasks = PrintTaskDocument::parse(
+        R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":0,"content":"\u4e2d"}]})");
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(hex(tasks[0].contents[0].content), "E4 B8 AD");
+}
+
+TEST(PrintTaskDocumentTest, GbkCharactersEndingInTheBackslashByteStayIntact) {
+    // 乗 is 81 5C in GBK; its second byte must not start an escape ("\n").
+    std::string diagnostics;
+    const auto tasks = parseCapturing(
+        uR"({"printerName":"乗","ipaddress":"","printerModel":"","contents":[{"type":0,"content":"乗n乗"}]})",
+        diagnostics);
+    EXPECT_EQ(diagnostics, "");
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].printerName, u"乗");
+    ASSERT_EQ(tasks[0].contents.size(), 1u);
+    EXPECT_EQ(hex(tasks[0].contents[0].content), "81 5C 6E 81 5C");
+}
+
+TEST(PrintTaskDocumentTest, CompactJsonRoundTripsToTheSameTask) {
+    const auto tasks = PrintTaskDocument::parse(PrintTaskDocument::toAnsiJson(
+        u"[ {\"printerName\" : \"乗 P\",\n \"ipaddress\":\"\", \"printerModel\":\"58T\", \"extra\" : [1, "
+        u"2.5, null],"
+        u" \"contents\":[{\"type\":0, \"content\":\"中\\\\ \\u00e9 \\t\"}]} ]"));
+    ASSERT_EQ(tasks.size(), 1u);
+    const std::string& json = tasks[0].compactJson;
+    // Members in document order, no white space, GBK bytes as they are (a
+    // backslash byte escaped, as JSON requires).
+    EXPECT_EQ(
+        json,
+        "{\"printerName\":\"\x81\\\\ P\",\"ipaddress\":\"\",\"printerModel\":\"58T\","
+        "\"extra\":[1,2.5,null],\"contents\":[{\"type\":0,\"content\":\"\xD6\xD0\\\\ \xC3\xA9 \\t\"}]}");
+    const auto again = PrintTaskDocument::parse(json);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].printerName, tasks[0].printerName);
+    EXPECT_EQ(again[0].contents[0].content, tasks[0].contents[0].content);
+    EXPECT_EQ(hex(again[0].contents[0].content), "D6 D0 5C 20 C3 A9 20 09");
+    EXPECT_EQ(again[0].compactJson, json);
+}
+
+TEST(PrintTaskDocumentTest, MalformedPartsAreLeftOutWithOneLineEach) {
+    const std::u16string good = uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[]})";
+    struct Case {
+        std::u16string document;
+        std::size_t tasks; // task objects kept
+        std::size_t items; // items kept in the first task kept
+    };
+    const Case cases[] = {
+        {u"{\"printerName\":", 0, 0},
+        {u"[1, " + good + u"]", 1, 0},
+        {u"[{\"ipaddress\":\"\",\"printerModel\":\"\"}, " + good + u"]", 1, 0},
+        {uR"([{"printerName":5,"ipaddress":"","printerModel":""}])", 0, 0},
+        {uR"({"printerName":"P","printerModel":""})", 0, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","printerType":"2"})", 0, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","printerWidth":2.5})", 0, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":{}})", 0, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":0},{"type":0,"content":""}]})",
+         1, 1},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":3,"para":[1,2]}]})",
+         1, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":1}]})",
+         1, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":1,"para":["1"]}]})",
+         1, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","remark":1.5}]})",
+         1, 0},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":["x",{"type":1,"content":""}]})",
+         1, 1},
+        {uR"({"printerName":"P","ipaddress":"","printerModel":"","x":)" + std::u16string(40, u'[') +
+             std::u16string(40, u']') + u"}",
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PrintTaskDocument::toAnsiJson(c.document));
+        std::string diagnostics;
+        const auto tasks = parseCapturing(c.document, diagnostics);
+        ASSERT_EQ(tasks.size(), c.tasks);
+        if (!tasks.empty()) {
+            EXPECT_EQ(tasks[0].contents.size(), c.items);
+        }
+        EXPECT_EQ(lineCount(diagnostics), 1u) << diagnostics;
+        EXPECT_EQ(diagnostics.rfind("print-task: ", 0), 0u) << diagnostics;
+    }
+}
+
+TEST(PrintTaskDocumentTest, ReadsAtMostFiveParameters) {
+    std::string diagnostics;
+    const auto tasks = parseCapturing(
+        uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":7,"para":[1,2,3,4,5,"x",7]}]})",
+        diagnostics);
+    EXPECT_EQ(diagnostics, "");
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].contents.at(0).parameters, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST(PrintTaskDocumentTest, AbsurdNestingIsRejectedWithoutExhaustingTheStack) {
+    std::string diagnostics;
+    const auto tasks =
+        parseCapturing(std::u16string(200000, u'[') + std::u16string(200000, u']'), diagnostics);
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_EQ(lineCount(diagnostics), 1u);
+}
+
+} // namespace
+} // namespace kovra

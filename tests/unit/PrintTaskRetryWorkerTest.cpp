@@ -1,0 +1,127 @@
+#include "till/jobs/PrintTaskRetryWorker.h"
+#include "till/jobs/PrintTaskRetryQueue.h"
+#include "till/jobs/PrintTaskRunner.h"
+#include "till/jobs/TaskOutput.h"
+#include "till/printer/DeviceLock.h"
+
+#include "tests/fixtures/RecordingSpooler.h"
+#include "tests/fixtures/RecordingTaskLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace kovra {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::u16string gone =
+    uR"({"printerName":"Gone","ipaddress":"","printerType":2,"printerModel":"","contents":[]})";
+
+// Polls a condition for at most ten seconds; the spooler double is read under
+// the DeviceLock, which the worker holds while it prints.
+bool eventually(const std::function<bool()>& condition) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        {
+            const DeviceLock::Guard guard(DeviceLock::mutex());
+            if (condition())
+                return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+class PrintTaskRetryWorkerTest : public testing::Test {
+protected:
+    PrintTaskRetryWorkerTest() {
+        spooler.missing.insert("Gone");
+        testing::internal::CaptureStderr(); // the "not reached" lines
+    }
+    ~PrintTaskRetryWorkerTest() override { testing::internal::GetCapturedStderr(); }
+
+    std::size_t opensOfGone() const {
+        const auto calls = spooler.calls("Gone");
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), "open"));
+    }
+
+    test::RecordingSpooler spooler; // outlives the printers it opened
+    PrinterRegistry printers;
+    test::RecordingTaskLinks links;
+    TaskOutput output{printers, spooler, links};
+    PrintTaskRetryQueue queue;
+    PrintTaskRunner runner{output, queue};
+};
+
+TEST_F(PrintTaskRetryWorkerTest, APassTriesOnlyTheTasksQueuedWhenItBegan) {
+    runner.runPrintTask(gone);
+    runner.runPrintTask(gone);
+    PrintTaskRetryWorker worker(runner, queue);
+    worker.runPass();
+    EXPECT_EQ(opensOfGone(), 4u); // two first attempts, then one retry each
+    EXPECT_EQ(queue.size(), 2u);
+}
+
+TEST_F(PrintTaskRetryWorkerTest, ATaskPrintsOnceAfterItsPrinterComesBack) {
+    runner.runPrintTask(gone);
+    PrintTaskRetryWorker worker(runner, queue, 5ms);
+    worker.start();
+    ASSERT_TRUE(eventually([&] { return opensOfGone() >= 4; })); // several passes without the printer
+    {
+        const DeviceLock::Guard guard(DeviceLock::mutex());
+        spooler.missing.clear();
+    }
+    ASSERT_TRUE(eventually([&] { return !spooler.writes("Gone").empty(); }));
+    std::this_thread::sleep_for(50ms); // more passes, with nothing left to do
+    worker.stop();
+    EXPECT_EQ(spooler.writes("Gone").size(), 1u);
+    EXPECT_EQ(queue.size(), 0u);
+}
+
+TEST_F(PrintTaskRetryWorkerTest, WaitsForThePagesDocumentAndForTheDeviceLock) {
+    runner.runPrintTask(gone);
+    spooler.missing.clear();
+    PrintTaskRetryWorker worker(runner, queue, 1ms);
+    {
+        auto documentLock = runner.tryLockDocuments();
+        ASSERT_TRUE(documentLock.owns_lock());
+        worker.start();
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(queue.size(), 1u);
+    }
+    {
+        const DeviceLock::Guard guard(DeviceLock::mutex());
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(queue.size(), 1u);
+    }
+    EXPECT_TRUE(eventually([&] { return queue.size() == 0; }));
+}
+
+TEST_F(PrintTaskRetryWorkerTest, StopsPromptlyEvenFromAThreadHoldingTheDeviceLock) {
+    runner.runPrintTask(gone);
+    PrintTaskRetryWorker worker(runner, queue, 1ms);
+    const DeviceLock::Guard guard(DeviceLock::mutex());
+    worker.start();
+    EXPECT_TRUE(worker.started());
+    std::this_thread::sleep_for(20ms); // the worker now polls for the lock
+    worker.stop();
+    EXPECT_FALSE(worker.started());
+    EXPECT_EQ(queue.size(), 1u); // nothing taken while it waited
+    worker.start();              // a stopped worker stays stopped
+    EXPECT_FALSE(worker.started());
+}
+
+TEST_F(PrintTaskRetryWorkerTest, StartsOnlyOnce) {
+    PrintTaskRetryWorker worker(runner, queue, 1h);
+    worker.start();
+    worker.start();
+    EXPECT_TRUE(worker.started());
+    worker.stop(); // interrupts the long sleep
+    EXPECT_FALSE(worker.started());
+}
+
+} // namespace
+} // namespace kovra

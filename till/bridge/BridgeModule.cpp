@@ -1,0 +1,16 @@
+#include "platform/Diagnostics.h"
+#include "till/bridge/BridgeProtocol.h"
+#include "till/bridge/RendererDelegate.h"
+
+#include <webkit2/webkit-web-extension.h>
+
+// The web process loads this module once and calls this entry point, which
+// only hands over to the one RendererDelegate of the process. The delegate is
+// never destroyed: the device state it owns must outlive every page.
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               GVariant* userData) {
+    const auto startup = kovra::BridgeProtocol::unpackStartupData(userData);
+    if (!startup)
+        kovra::diagnostic("bridge", "no start-up data; dialogs will not be shown");
+    new kovra::RendererDelegate(extension, startup.value_or(kovra::BridgeProtocol::StartupData{}));
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <jsc/jsc.h>
+
+namespace kovra {
+
+// Listens, from a script world of the bridge's own that the page cannot see,
+// to a document's focus moves and to its unloading.
+class PageEvents {
+public:
+    struct Handlers {
+        // The focus moved; true when the newly focused element is editable.
+        std::function<void(bool editable)> focusChanged;
+        // The document is going away (navigation, frame removed, window closed).
+        std::function<void()> documentReleased;
+    };
+
+    static void listen(JSCContext* isolatedContext, Handlers* handlers);
+    // The query functions of the page's message router: with no handler on the
+    // other side, every query ends through its failure callback.
+    static void installQueryFunctions(JSCContext* pageContext);
+};
+
+} // namespace kovra

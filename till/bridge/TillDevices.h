@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/CupsPrinterQueues.h"
+#include "platform/FileChooser.h"
+#include "platform/GetifaddrsInterfaces.h"
+#include "platform/MessageBox.h"
+#include "platform/PosixTcpNetwork.h"
+#include "platform/SerialPorts.h"
+#include "platform/SystemdServiceManager.h"
+#include "platform/Spooler.h"
+#include "platform/WindowManager.h"
+#include "till/jobs/KitchenSlots.h"
+#include "till/jobs/KitchenTaskList.h"
+#include "till/jobs/NetworkTaskLinks.h"
+#include "till/jobs/PrintTaskService.h"
+#include "till/jobs/TaskLinkTable.h"
+#include "till/peripherals/NodeService.h"
+#include "till/peripherals/SerialPortService.h"
+#include "till/printer/DrawerPulse.h"
+#include "till/printer/PrinterRegistry.h"
+
+namespace kovra {
+
+// The platform services that the device code reaches through small
+// interfaces: the real ones in the web process, doubles in unit tests.
+struct PlatformServices {
+    MessageBox& messageBox;
+    FileChooser& fileChooser;
+    Spooler& spooler;
+    WindowManager& windowManager;
+    SerialPorts& serialPorts;
+    // The system's own unless a test passes doubles (last, so that callers
+    // that do not care can leave them out).
+    TcpNetwork& tcpNetwork = PosixTcpNetwork::shared();
+    NetworkInterfaces& networkInterfaces = GetifaddrsInterfaces::shared();
+    PrinterQueues& printerQueues = CupsPrinterQueues::shared();
+    ServiceManager& serviceManager = SystemdServiceManager::shared();
+};
+
+// All device state of the web process. It lives as long as the process and
+// outlives page reloads: every JavaScript context's functions work on this one
+// instance.
+class TillDevices {
+public:
+    explicit TillDevices(PlatformServices services) : services(services) {}
+    TillDevices(const TillDevices&) = delete;
+    TillDevices& operator=(const TillDevices&) = delete;
+
+    // What a new JavaScript context, the release of one, and the UI process's
+    // "printTaskMessage" do to the process-wide state.
+    void contextCreated();
+    void contextReleased();
+    void printTaskMessageReceived();
+
+    PlatformServices services;
+    PrinterRegistry printers;
+    DrawerPulse drawerPulse;
+    KitchenSlots kitchenSlots{services.tcpNetwork, services.messageBox};
+    TaskLinkTable taskLinks{services.tcpNetwork};
+    KitchenTaskList kitchenList{kitchenSlots, printers};
+    SerialPortService serialPort{services.serialPorts};
+    NodeService nodeService;
+    NetworkTaskLinks printTaskLinks{taskLinks};
+    // Declared last, so that its retry worker has stopped before the state it
+    // prints with goes away. printTaskMessage starts the worker.
+    PrintTaskService printTasks{printers, services.spooler, printTaskLinks};
+};
+
+} // namespace kovra

@@ -1,0 +1,22 @@
+#include "till/jobs/ImageItemPrinter.h"
+
+#include "till/jobs/Bitmap.h"
+#include "till/jobs/RasterImage.h"
+#include "till/jobs/TaskOutput.h"
+
+namespace kovra {
+
+int ImageItemPrinter::printImageItem(TaskOutput& output, const TaskTarget& target,
+                                     std::string_view base64Image) {
+    if (target.key.empty())
+        return NoPrinterKey;
+    const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
+    if (!image.hasPixels())
+        return NoImage;
+    const std::string stream = RasterImage::encodeRaster(output.profileOf(target.key), image);
+    if (stream.empty())
+        return NoImage;
+    return output.sendTaskOutput(target, stream) == TaskOutput::Sent ? Sent : SendFailed;
+}
+
+} // namespace kovra

@@ -1,0 +1,32 @@
+#include "till/jobs/LogoPrinter.h"
+
+#include "till/jobs/Bitmap.h"
+#include "till/jobs/RasterImage.h"
+#include "till/printer/DeviceLock.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr unsigned narrowPaperWidth = 384; // 58 mm paper
+constexpr unsigned widePaperWidth = 576;   // 80 mm paper
+
+} // namespace
+
+void LogoPrinter::printLogo(const std::u16string& key, std::string_view base64Image) {
+    const DeviceLock::Guard guard(DeviceLock::mutex());
+    const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
+    if (!image.hasPixels())
+        return;
+    PrinterSession& session = m_printers.findOrCreateSession(key);
+    if (!session.isOpen())
+        return;
+    session.printer->write(RasterImage::encodeRaster(session.profile, image));
+}
+
+bool LogoPrinter::checkImage(std::string_view base64Image) {
+    const unsigned width = Bitmap::decodeBase64Image(base64Image).width();
+    return width == narrowPaperWidth || width == widePaperWidth;
+}
+
+} // namespace kovra

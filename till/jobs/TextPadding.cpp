@@ -1,0 +1,26 @@
+#include "till/jobs/TextPadding.h"
+
+namespace kovra {
+
+std::string TextPadding::padText(std::string_view text, int width, int alignment) {
+    if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    const std::size_t lineWidth = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (text.size() >= lineWidth)
+        return std::string(text.substr(0, lineWidth));
+
+    const std::size_t filler = lineWidth - text.size();
+    std::string line;
+    line.reserve(lineWidth + 1);
+    if (alignment == Left) {
+        line.append(text).append(filler, ' ');
+    } else if (alignment == Centre) {
+        line.append(filler / 2, ' ').append(text);
+    } else {
+        line.append(filler, ' ').append(text);
+    }
+    line.push_back('\n');
+    return line;
+}
+
+} // namespace kovra

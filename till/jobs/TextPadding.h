@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kovra {
+
+// Software alignment of one line of printer text, for printers whose profile
+// has no alignment command. Widths and lengths count bytes of the printer's
+// code page, so a double-byte character counts twice.
+class TextPadding {
+public:
+    enum Alignment { Left = 0, Centre = 1 }; // any other value aligns right
+
+    // The line filled with spaces to `width` and ended with one line feed; a
+    // line that already fills the width is cut to it and gets no line feed
+    // (a double-byte character may then be cut in half).
+    static std::string padText(std::string_view text, int width, int alignment);
+};
+
+} // namespace kovra

@@ -1,0 +1,47 @@
+#include "till/peripherals/SerialPortService.h"
+
+#include "platform/Codepage.h"
+#include "till/printer/DeviceLock.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr char kEscape = 0x1B;
+constexpr char kCarriageReturn = 0x0D;
+constexpr std::string_view kStatusRequest{"\x10\x04\x03", 3}; // DLE EOT 3: the error status
+
+} // namespace
+
+bool SerialPortService::open(std::string_view name) {
+    close();
+    m_portName = std::string(name);
+    m_port = m_ports.open(name);
+    return isOpen();
+}
+
+std::string SerialPortService::displayFrame(std::uint8_t lamp, std::string_view ansiText) {
+    // Lamp 0 is sent like any other: its zero byte is part of the frame, not an end.
+    std::string frame{kEscape, 's', static_cast<char>(lamp), kEscape, 'Q', 'A'};
+    frame.append(ansiText.substr(0, ansiText.find('\0')));
+    frame.push_back(kCarriageReturn);
+    return frame;
+}
+
+bool SerialPortService::sendDisplayText(std::int32_t lamp, std::u16string_view text) {
+    const DeviceLock::Guard guard(DeviceLock::mutex());
+    if (!m_port)
+        return false;
+    const auto lampSelect = static_cast<std::uint8_t>(lamp & 0xFF);
+    return m_port->write(displayFrame(lampSelect, Codepage::utf16ToAnsi(text)));
+}
+
+bool SerialPortService::requestPrinterStatus() {
+    const DeviceLock::Guard guard(DeviceLock::mutex());
+    if (!m_port || !m_port->write(kStatusRequest))
+        return false;
+    // The status itself is of no use to the page; only that the printer answered.
+    return m_port->readByte(kStatusReplyTimeout).has_value();
+}
+
+} // namespace kovra

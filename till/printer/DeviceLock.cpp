@@ -1,0 +1,10 @@
+#include "till/printer/DeviceLock.h"
+
+namespace kovra {
+
+std::recursive_mutex& DeviceLock::mutex() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace kovra

@@ -1,0 +1,139 @@
+#include "till/printer/LocalPrinterOperations.h"
+
+#include "platform/Codepage.h"
+#include "till/printer/DeviceLock.h"
+#include "till/printer/EscPosCommands.h"
+
+#include <string>
+
+namespace kovra {
+
+namespace {
+
+constexpr std::string_view documentTitle = "My Document";
+constexpr std::string_view openFailedText = "开启打印机失败！";
+
+} // namespace
+
+PrinterSession* LocalPrinterOperations::openSession(const std::u16string& name) {
+    PrinterSession& session = m_printers.findOrCreateSession(name);
+    return session.isOpen() ? &session : nullptr;
+}
+
+void LocalPrinterOperations::fail(std::string_view caption, std::string_view text) {
+    m_messageBox.show(caption, text, MessageBoxButtons::Ok);
+}
+
+bool LocalPrinterOperations::openPrinter(const std::u16string& name) {
+    return m_printers.findOrCreateSession(name).open(m_spooler, name);
+}
+
+bool LocalPrinterOperations::openPrinterWithModel(const std::u16string& name, const std::u16string& model) {
+    PrinterSession& session = m_printers.findOrCreateSession(name);
+    if (!session.open(m_spooler, name))
+        return false;
+    session.model = model;
+    m_printers.loadProfile(name, model);
+    return true;
+}
+
+void LocalPrinterOperations::closeCurPrinter(const std::u16string& name) {
+    if (m_printers.findOrCreateSession(name).isOpen())
+        m_printers.remove(name);
+}
+
+bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession& session = m_printers.findOrCreateSession(name);
+    if (!session.isOpen() && !session.open(m_spooler, name)) {
+        fail(Codepage::utf16ToUtf8(name), openFailedText);
+        return false;
+    }
+    const SpoolerStatus document = session.printer->startDocument(documentTitle);
+    if (!document.ok()) {
+        fail("StartDocPrinter", std::to_string(document.code()));
+        session.close();
+        return false;
+    }
+    const SpoolerStatus page = session.printer->startPage();
+    if (!page.ok()) {
+        fail("StartPagePrinter", std::to_string(page.code()));
+        session.printer->endDocument();
+        session.close();
+        return false;
+    }
+    return true;
+}
+
+bool LocalPrinterOperations::endPrintTask(const std::u16string& name) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession* session = openSession(name);
+    if (!session)
+        return false;
+    if (!session->printer->endPage().ok()) {
+        session->printer->endDocument();
+        session->close();
+        return false;
+    }
+    const bool ended = session->printer->endDocument().ok();
+    session->close();
+    return ended;
+}
+
+bool LocalPrinterOperations::printText(const std::u16string& name, const std::u16string& text,
+                                       const std::optional<std::u16string>& sizeKeyword) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession* session = openSession(name);
+    if (!session)
+        return false;
+    if (sizeKeyword)
+        session->write(EscPosCommands::sizeCommand(session->profile, *sizeKeyword));
+    session->write(EscPosCommands::encodeText(text));
+    session->write(EscPosCommands::normalSizeCommand(session->profile));
+    return true;
+}
+
+bool LocalPrinterOperations::printTagContent(const std::u16string& name, const std::u16string& text) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession* session = openSession(name);
+    if (!session)
+        return false;
+    for (const Bytes& piece : EscPosCommands::tagLine(text))
+        session->write(piece);
+    return true;
+}
+
+bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<bool> alternative) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession* session = openSession(name);
+    if (!session)
+        return false;
+    if (alternative)
+        session->write(EscPosCommands::cutCommand(session->profile, *alternative));
+    return true;
+}
+
+bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t lines) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession* session = openSession(name);
+    if (!session)
+        return false;
+    for (const Bytes& command : EscPosCommands::feedCommands(session->profile, lines))
+        session->write(command);
+    return true;
+}
+
+bool LocalPrinterOperations::openCashDraw(const std::u16string& name,
+                                          const std::optional<DrawerParameters>& parameters) {
+    DeviceLock::Guard guard(DeviceLock::mutex());
+    PrinterSession* session = openSession(name);
+    if (!session)
+        return false;
+    const Bytes pulse =
+        parameters ? EscPosCommands::drawerPulse(m_drawerPulse, parameters->m, parameters->t1, parameters->t2)
+                   : EscPosCommands::drawerPulse(m_drawerPulse);
+    session->write(pulse);
+    return true;
+}
+
+} // namespace kovra

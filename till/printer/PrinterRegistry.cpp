@@ -1,0 +1,26 @@
+#include "till/printer/PrinterRegistry.h"
+
+namespace kovra {
+
+PrinterSession& PrinterRegistry::findOrCreateSession(const std::u16string& key) {
+    return m_sessions[key];
+}
+
+void PrinterRegistry::remove(const std::u16string& key) {
+    m_sessions.erase(key);
+}
+
+void PrinterRegistry::loadProfile(const std::u16string& key, std::u16string_view model) {
+    findOrCreateSession(key).profile = m_profiles.read(model);
+}
+
+void PrinterRegistry::reloadKitchenProfile() {
+    loadProfile(std::u16string(kitchenKey), kitchenModel);
+}
+
+void PrinterRegistry::closeAllPrinters() {
+    for (auto& [key, session] : m_sessions)
+        session.close();
+}
+
+} // namespace kovra

@@ -1,0 +1,21 @@
+#include "till/printer/PrinterSession.h"
+
+#include "platform/Codepage.h"
+
+namespace kovra {
+
+bool PrinterSession::open(Spooler& spooler, const std::u16string& name) {
+    // Replacing a handle without closing it would leave its connection (and
+    // any document on it) dangling until the process ends.
+    close();
+    printer = spooler.open(Codepage::utf16ToUtf8(name));
+    return isOpen();
+}
+
+bool PrinterSession::write(std::span<const Byte> bytes) {
+    if (!printer)
+        return false;
+    return printer->write(bytes);
+}
+
+} // namespace kovra

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "till/printer/PrinterProfile.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovra {
+
+// The folder of printer model profiles: "<model>.ini" per model, "normal.ini"
+// for the empty model. The default folder is "dev" relative to the current
+// directory at the time of each call, as the tills install it.
+class ProfileDirectory {
+public:
+    explicit ProfileDirectory(std::string folder = "dev") : m_folder(std::move(folder)) {}
+
+    // The model's command set, from zeros: absent files, sections and keys
+    // leave their fields 0. A model name that could leave the folder reads as
+    // a missing file.
+    PrinterProfile read(std::u16string_view model) const;
+
+    // The models that have a profile file (UTF-8 names without ".ini"), in the
+    // order the file system lists them; empty when there is none or no folder.
+    std::vector<std::string> modelNames() const;
+
+    // False for a name holding a path separator or "..": such a name would
+    // reach files outside the folder.
+    static bool isSafeModelName(std::u16string_view model);
+
+    const std::string& folder() const { return m_folder; }
+
+private:
+    std::string pathOf(std::u16string_view model) const;
+
+    std::string m_folder;
+};
+
+} // namespace kovra

@@ -1,0 +1,97 @@
+#include "till/shell/DownloadSaver.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/DialogAutomation.h"
+#include "till/shell/GtkMessageBox.h"
+
+#include <gtk/gtk.h>
+
+namespace kovra {
+
+namespace {
+
+constexpr char failedKey[] = "kovra-download-failed";
+
+} // namespace
+
+void DownloadSaver::watch(WebKitWebContext* context) {
+    g_signal_connect(context, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
+                         g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self);
+                         g_signal_connect(download, "failed", G_CALLBACK(onFailed), self);
+                         g_signal_connect(download, "finished", G_CALLBACK(onFinished), self);
+                     }),
+                     this);
+}
+
+std::string DownloadSaver::proposedPath(const char* suggestedName) const {
+    std::string name = suggestedName && *suggestedName ? suggestedName : "download";
+    // The suggestion comes from the server: keep only its last component.
+    if (const auto slash = name.find_last_of('/'); slash != std::string::npos)
+        name = name.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        name = "download";
+    if (!m_folder)
+        return name;
+    g_mkdir_with_parents(m_folder->c_str(), 0700);
+    return *m_folder + "/" + name;
+}
+
+std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal) {
+    if (DialogAutomation::isUnattended())
+        return proposal;
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (proposal.find('/') != std::string::npos) {
+        gchar* folder = g_path_get_dirname(proposal.c_str());
+        gchar* name = g_path_get_basename(proposal.c_str());
+        gtk_file_chooser_set_current_folder(chooser, folder);
+        gtk_file_chooser_set_current_name(chooser, name);
+        g_free(folder);
+        g_free(name);
+    } else {
+        gtk_file_chooser_set_current_name(chooser, proposal.c_str());
+    }
+    std::optional<std::string> path;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (char* chosen = gtk_file_chooser_get_filename(chooser)) {
+            path = chosen;
+            g_free(chosen);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    return path;
+}
+
+gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self) {
+    auto* saver = static_cast<DownloadSaver*>(self);
+    const auto path = askForPath(saver->proposedPath(suggestedName));
+    if (!path) {
+        webkit_download_cancel(download);
+        return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, TRUE);
+    gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+    diagnostic("download", "saving to " + *path);
+    return TRUE;
+}
+
+void DownloadSaver::onFailed(WebKitDownload* download, GError*, gpointer) {
+    // "finished" follows "failed"; a cancelled or failed download is not a
+    // completed one.
+    g_object_set_data(G_OBJECT(download), failedKey, GINT_TO_POINTER(1));
+}
+
+void DownloadSaver::onFinished(WebKitDownload* download, gpointer self) {
+    auto* saver = static_cast<DownloadSaver*>(self);
+    if (g_object_get_data(G_OBJECT(download), failedKey))
+        return;
+    if (saver->m_completion == Completion::Announce)
+        GtkMessageBox().show("提示", "下载成功！", MessageBoxButtons::Ok);
+}
+
+} // namespace kovra

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <webkit2/webkit2.h>
+
+namespace kovra {
+
+// Where a download goes: the save dialog, opened on a proposed path, always
+// has the last word. Unattended runs accept the proposal.
+class DownloadSaver {
+public:
+    enum class Completion { Silent, Announce };
+
+    // Proposes the suggested name in `folder` (created when missing); with no
+    // folder, the suggested name alone.
+    DownloadSaver(std::optional<std::string> folder, Completion completion)
+        : m_folder(std::move(folder)), m_completion(completion) {}
+
+    void watch(WebKitWebContext* context);
+
+private:
+    static gboolean onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self);
+    static void onFinished(WebKitDownload* download, gpointer self);
+    static void onFailed(WebKitDownload* download, GError* error, gpointer self);
+    std::string proposedPath(const char* suggestedName) const;
+    static std::optional<std::string> askForPath(const std::string& proposal);
+
+    std::optional<std::string> m_folder;
+    Completion m_completion;
+};
+
+} // namespace kovra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "till/shell/TillClient.h"
+
+#include <gtk/gtk.h>
+
+namespace kovra {
+
+// The till's one top-level window: no frame, the primary monitor's size at
+// (0, 0), holding the main browser, which always fills it. It is minimised
+// right after creation; the closing splash maximises it.
+class MainWindow {
+public:
+    static constexpr char firstTitle[] = "KovraTill";
+    static constexpr char className[] = "KOVRATILL";
+
+    explicit MainWindow(TillClient& client) : m_client(client) {}
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    void create();
+
+private:
+    static gboolean onDeleteEvent(GtkWidget* window, GdkEvent* event, MainWindow* self);
+
+    TillClient& m_client;
+    GtkWidget* m_window = nullptr;
+};
+
+} // namespace kovra

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "till/shell/PopupPlacement.h"
+
+namespace kovra {
+
+// The size of the primary monitor (the first one when none is marked
+// primary): what the programs call "the screen" when they size windows.
+ScreenSize primaryMonitorSize();
+
+} // namespace kovra

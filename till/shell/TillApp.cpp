@@ -1,0 +1,102 @@
+#include "till/shell/TillApp.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/X11WindowManager.h"
+#include "till/bridge/BridgeProtocol.h"
+#include "till/shell/BrowserEngine.h"
+#include "till/shell/ConsoleLog.h"
+#include "till/shell/DialogRole.h"
+#include "till/shell/GtkMessageBox.h"
+#include "till/shell/MainWindow.h"
+#include "till/shell/SplashWindow.h"
+#include "till/shell/TillClient.h"
+
+#include <climits>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+namespace kovra {
+
+namespace {
+
+std::string currentDirectory() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string executablePath(const char* argv0) {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0)
+        return argv0 ? argv0 : "kovratill";
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+void maximiseWindowTitled(const char* title) {
+    X11WindowManager().maximizeWindow(title);
+}
+
+} // namespace
+
+TillApp::TillApp(int argc, char** argv) : m_commandLine(argc, argv), m_programPath(executablePath(argv[0])) {}
+
+int TillApp::run() {
+    if (const auto role = m_commandLine.switchValue("type"))
+        return runSubprocessRole(*role);
+    return runUiProcess();
+}
+
+int TillApp::runSubprocessRole(const std::string& role) {
+    std::vector<std::string> arguments = m_commandLine.arguments();
+    if (const auto request = DialogHelperProtocol::parse(arguments))
+        return DialogRole::run(*request);
+    diagnostic("till", "unknown process role " + role);
+    return 1;
+}
+
+int TillApp::runUiProcess() {
+    // The console log and the cache stay where the till was started, whatever
+    // the current directory becomes later.
+    const std::string workingDirectory = currentDirectory();
+    gtk_init(nullptr, nullptr);
+
+    BridgeProtocol::StartupData startupData;
+    startupData.helperProgram = m_programPath;
+    startupData.trustedOrigins = m_commandLine.switchValues("trusted-origin");
+    BrowserEngineOptions options;
+    options.storageDirectory = (workingDirectory.empty() ? std::string(".") : workingDirectory) + "/cache";
+    options.webExtensionsDirectory = directoryOf(m_programPath) + "/web-extensions";
+    options.webExtensionData = BridgeProtocol::packStartupData(startupData);
+    options.cursorChangeDisabled = m_commandLine.hasSwitch("mouse-cursor-change-disabled");
+    BrowserEngine engine(options);
+
+    // In the multi-threaded loop mode there is no splash, and nothing
+    // maximises the main window later.
+    const bool multiThreadedLoop = m_commandLine.hasSwitch("multi-threaded-message-loop");
+    SplashWindow splash([] { maximiseWindowTitled(applicationTitle); });
+    if (!multiThreadedLoop && splash.show() != SplashWindow::Failure::None)
+        return 0;
+
+    SingleInstanceLock instanceLock(singleInstanceName);
+    if (instanceLock.acquire() == SingleInstanceLock::Outcome::AlreadyRunning) {
+        GtkMessageBox().show("提示", "该程序已经在运行！", MessageBoxButtons::Ok);
+        // Closing our splash maximises the running till's window.
+        splash.close();
+        return 0;
+    }
+
+    ConsoleLog consoleLog(workingDirectory);
+    TillClient client(engine, consoleLog, [] { gtk_main_quit(); });
+    MainWindow mainWindow(client);
+    mainWindow.create();
+    gtk_main();
+    return 0;
+}
+
+} // namespace kovra

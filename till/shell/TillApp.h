@@ -1,0 +1,28 @@
+#pragma once
+
+#include "till/shell/ProcessCommandLine.h"
+
+#include <string>
+
+namespace kovra {
+
+// KovraTill from process start to exit, in every role: started with a
+// "--type=ROLE" switch it plays that role only (a dialog for the web process)
+// and creates no window, lock or file; otherwise it is the UI process.
+class TillApp {
+public:
+    static constexpr char singleInstanceName[] = "SinglePro";
+    static constexpr char applicationTitle[] = "KovraDine";
+
+    TillApp(int argc, char** argv);
+    int run();
+
+private:
+    int runSubprocessRole(const std::string& role);
+    int runUiProcess();
+
+    ProcessCommandLine m_commandLine;
+    std::string m_programPath;
+};
+
+} // namespace kovra

@@ -1,0 +1,242 @@
+#include "till/shell/TillClient.h"
+
+#include "platform/Diagnostics.h"
+#include "platform/DialogAutomation.h"
+#include "till/bridge/BridgeProtocol.h"
+#include "till/shell/ErrorPage.h"
+#include "till/shell/LoadError.h"
+#include "till/shell/PrimaryMonitor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kovra {
+
+namespace {
+
+constexpr char openerKey[] = "kovra-opener-window";
+
+std::optional<std::string> documentsFolder() {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (!folder)
+        return std::nullopt;
+    return std::string(folder);
+}
+
+gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+gboolean grantGeolocation(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    if (!WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
+        return FALSE;
+    webkit_permission_request_allow(request);
+    return TRUE;
+}
+
+// Unattended runs answer the page's "leave this page?" question themselves,
+// like any other dialog; a person gets the engine's own dialog.
+gboolean answerBeforeUnload(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+        return FALSE;
+    const auto answer = DialogAutomation::unattendedAnswer(MessageBoxButtons::YesNo);
+    if (!answer)
+        return FALSE;
+    DialogAutomation::announceMessageBox("beforeunload", webkit_script_dialog_get_message(dialog));
+    webkit_script_dialog_confirm_set_confirmed(dialog, *answer == MessageBoxAnswer::Yes);
+    return TRUE;
+}
+
+} // namespace
+
+TillClient::TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::function<void()> quitMainLoop)
+    : m_engine(engine), m_consoleLog(consoleLog), m_quitMainLoop(std::move(quitMainLoop)),
+      m_downloads(documentsFolder(), DownloadSaver::Completion::Silent) {
+    m_downloads.watch(m_engine.context());
+}
+
+WebKitWebView* TillClient::createMainBrowser(GtkWindow* mainWindow) {
+    WebKitWebView* view = m_engine.createView();
+    gtk_container_add(GTK_CONTAINER(mainWindow), GTK_WIDGET(view));
+    m_mainBrowser = view;
+    attach(view, GTK_WIDGET(mainWindow));
+    gtk_widget_show(GTK_WIDGET(view));
+    webkit_web_view_load_uri(view, startAddress);
+    return view;
+}
+
+void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
+    m_browsers.push_back({view, window});
+    g_signal_connect(view, "create",
+                     G_CALLBACK(+[](WebKitWebView* opener, WebKitNavigationAction* action, TillClient* client) {
+                         return client->createPopup(opener, action);
+                     }),
+                     this);
+    g_signal_connect(view, "ready-to-show",
+                     G_CALLBACK(+[](WebKitWebView* popup, TillClient* client) { client->showPopup(popup); }), this);
+    g_signal_connect(view, "close",
+                     G_CALLBACK(+[](WebKitWebView* browser, TillClient* client) { client->closeBrowser(browser); }),
+                     this);
+    g_signal_connect(view, "notify::title",
+                     G_CALLBACK(+[](WebKitWebView* browser, GParamSpec*, TillClient* client) {
+                         client->renameWindow(browser);
+                     }),
+                     this);
+    g_signal_connect(view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent, const char* failedUrl, GError* error,
+                                    TillClient* client) -> gboolean {
+                         return client->showErrorPage(browser, failedUrl, error);
+                     }),
+                     this);
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent event, TillClient* client) {
+                         if (event == WEBKIT_LOAD_FINISHED)
+                             client->pageFinishedLoading(browser);
+                     }),
+                     this);
+    g_signal_connect(view, "user-message-received",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, TillClient* client) -> gboolean {
+                         return client->handleUserMessage(message);
+                     }),
+                     this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
+    g_signal_connect(view, "permission-request", G_CALLBACK(grantGeolocation), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(answerBeforeUnload), nullptr);
+    g_signal_connect(window, "destroy",
+                     G_CALLBACK(+[](GtkWidget* destroyed, TillClient* client) { client->browserClosed(destroyed); }),
+                     this);
+}
+
+GtkWidget* TillClient::windowOf(WebKitWebView* view) const {
+    const auto found =
+        std::find_if(m_browsers.begin(), m_browsers.end(), [view](const Browser& b) { return b.view == view; });
+    return found == m_browsers.end() ? nullptr : found->window;
+}
+
+GtkWidget* TillClient::createPopup(WebKitWebView* opener, WebKitNavigationAction*) {
+    WebKitWebView* popup = m_engine.createRelatedView(opener);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+    g_object_set_data(G_OBJECT(window), openerKey, windowOf(opener));
+    g_signal_connect(window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, WebKitWebView* view) -> gboolean {
+                         webkit_web_view_try_close(view);
+                         return TRUE;
+                     }),
+                     popup);
+    attach(popup, window);
+    return GTK_WIDGET(popup);
+}
+
+void TillClient::showPopup(WebKitWebView* view) {
+    // The engine does not hand the target name of window.open to the "create"
+    // signal, but the new window knows it as window.name: ask it, then place
+    // and show the window.
+    webkit_web_view_evaluate_javascript(
+        view, "window.name", -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer self) {
+            WebKitWebView* popup = WEBKIT_WEB_VIEW(source);
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(popup, result, nullptr);
+            std::string frameName;
+            if (value && jsc_value_is_string(value)) {
+                char* text = jsc_value_to_string(value);
+                frameName = text ? text : "";
+                g_free(text);
+            }
+            g_clear_object(&value);
+            static_cast<TillClient*>(self)->placeAndShowPopup(popup, frameName);
+        },
+        this);
+}
+
+void TillClient::placeAndShowPopup(WebKitWebView* view, const std::string& frameName) {
+    GtkWidget* widget = windowOf(view);
+    if (!widget)
+        return;
+    GtkWindow* window = GTK_WINDOW(widget);
+    const PopupPlacement placement = PopupPlacement::forFrameName(frameName, primaryMonitorSize());
+    // The window bears the frame name until its page sets a title.
+    const char* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(window, title && *title ? title : frameName.c_str());
+    gtk_window_set_decorated(window, placement.framed);
+    auto* opener = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(widget), openerKey));
+    if (placement.ownedByOpener && opener) {
+        gtk_window_set_transient_for(window, GTK_WINDOW(opener));
+        // An owned window goes away with its owner.
+        gtk_window_set_destroy_with_parent(window, TRUE);
+    }
+    gtk_window_set_default_size(window, placement.width, placement.height);
+    gtk_window_move(window, placement.x, placement.y);
+    gtk_widget_show_all(widget);
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+void TillClient::requestClose(WebKitWebView* browser) { webkit_web_view_try_close(browser); }
+
+void TillClient::closeBrowser(WebKitWebView* view) {
+    if (view == m_mainBrowser)
+        m_closing = true;
+    if (GtkWidget* window = windowOf(view))
+        gtk_widget_destroy(window);
+}
+
+void TillClient::browserClosed(GtkWidget* window) {
+    const auto found = std::find_if(m_browsers.begin(), m_browsers.end(),
+                                    [window](const Browser& b) { return b.window == window; });
+    if (found == m_browsers.end())
+        return;
+    if (found->view == m_mainBrowser)
+        m_mainBrowser = nullptr;
+    m_browsers.erase(found);
+    if (m_browsers.empty() && m_quitMainLoop)
+        m_quitMainLoop();
+}
+
+void TillClient::renameWindow(WebKitWebView* view) {
+    GtkWidget* window = windowOf(view);
+    const char* title = webkit_web_view_get_title(view);
+    if (window && title)
+        gtk_window_set_title(GTK_WINDOW(window), title);
+}
+
+bool TillClient::showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error) {
+    const LoadError loadError = LoadError::fromGError(error);
+    if (loadError.code == ErrorPage::aborted)
+        return true;
+    if (loadError.code == ErrorPage::unknownUrlScheme) {
+        const char* current = webkit_web_view_get_uri(view);
+        if (current && g_str_has_prefix(current, "spotify:"))
+            return true;
+    }
+    const std::string page = ErrorPage::html(failedUrl ? failedUrl : "", loadError.name, loadError.code);
+    diagnostic("till", std::string("error page for ") + (failedUrl ? failedUrl : "") + ": " + loadError.name + " (" +
+                           std::to_string(loadError.code) + ")");
+    webkit_web_view_load_alternate_html(view, page.c_str(), failedUrl, nullptr);
+    return true;
+}
+
+bool TillClient::handleUserMessage(WebKitUserMessage* message) {
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (std::strcmp(name, BridgeProtocol::focusedNodeChanged) == 0)
+        return true; // acknowledged; the till has no use for it beyond that
+    if (std::strcmp(name, BridgeProtocol::consoleMessage) == 0) {
+        if (const auto entry = BridgeProtocol::unpackConsoleEntry(parameters))
+            m_consoleLog.append(entry->message, entry->source, entry->line);
+        return true;
+    }
+    return false;
+}
+
+void TillClient::pageFinishedLoading(WebKitWebView* view) {
+    // Kitchen tickets and print documents queued while a printer was away
+    // wait for the retry worker, which the bridge starts on this message.
+    if (view != m_mainBrowser || m_printTaskMessageSent)
+        return;
+    m_printTaskMessageSent = true;
+    webkit_web_view_send_message_to_page(view, webkit_user_message_new(BridgeProtocol::printTaskMessage, nullptr),
+                                         nullptr, nullptr, nullptr);
+}
+
+} // namespace kovra
