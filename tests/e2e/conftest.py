@@ -4,6 +4,7 @@ import tempfile
 
 import pytest
 
+from device_fixtures import FakePrinter, PrivateCups, PseudoTerminal, TillWorkdir
 from kovra_session import Desktop, Program
 
 
@@ -36,3 +37,39 @@ def programs(desktop):
     yield start
     for program in reversed(started):
         program.stop()
+
+
+@pytest.fixture(scope="module")
+def private_cups():
+    """A CUPS scheduler of the test module's own (pass private_cups.env() to the till)."""
+    scheduler = PrivateCups()
+    yield scheduler
+    scheduler.stop()
+
+
+@pytest.fixture
+def fake_printers():
+    """fake_printers("127.0.0.N") starts a recording ESC/POS printer on that address's port 9100."""
+    started = []
+
+    def start(address):
+        printer = FakePrinter(address)
+        started.append(printer)
+        return printer
+
+    yield start
+    for printer in started:
+        printer.stop()
+
+
+@pytest.fixture
+def pseudo_terminal():
+    terminal = PseudoTerminal()
+    yield terminal
+    terminal.close()
+
+
+@pytest.fixture
+def till_workdir(tmp_path):
+    """The till's current directory with the sample model profiles in ./dev."""
+    return TillWorkdir(tmp_path / "till")

@@ -65,6 +65,8 @@ class Desktop:
                               stderr=subprocess.DEVNULL)
         self.processes.append(wm)
         wait_for(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout, message="openbox")
+        # openbox announces itself a moment before it manages new windows.
+        time.sleep(1)
         return self
 
     def stop(self):
@@ -144,6 +146,8 @@ class Program:
             "XDG_DOCUMENTS_DIR": os.path.join(self.home, "Documents"),
             "XDG_DOWNLOAD_DIR": os.path.join(self.home, "Downloads"),
             "NO_AT_BRIDGE": "1",
+            # Never let a test reach the machine's own system services.
+            "DBUS_SYSTEM_BUS_ADDRESS": "unix:path=/nonexistent/kovra-test-bus",
             "KOVRA_DIALOG_ANSWER": "ok",
         }
         environment.update(env or {})

@@ -73,6 +73,19 @@ bool setPaused(const std::string& printer, bool paused) {
     return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 
+bool setReasons(const std::string& printer, const std::vector<const char*>& reasons) {
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                     printer.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(request, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons",
+                  static_cast<int>(reasons.size()), nullptr, reasons.data());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+    return cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
 class PrinterQueuesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(cups.running()) << cups.lastError(); }
@@ -133,8 +146,33 @@ TEST_F(PrinterQueuesTest, APausedPrinterIsFine) {
     EXPECT_TRUE(check.isFine(u"Counter"));
 }
 
-TEST_F(PrinterQueuesTest, APrinterThatRefusesConnectionsIsOffline) {
-    // Nothing listens there: the backend keeps trying and reports the printer offline.
+// Reasons as a backend reports them, set on the queue by an administrator's request.
+TEST_F(PrinterQueuesTest, JudgesTheReasonsTheSchedulerReports) {
+    const struct {
+        std::vector<const char*> reasons;
+        bool fine;
+    } cases[] = {
+        {{"media-empty-error"}, false},     {{"media-jam-warning"}, false},
+        {{"offline-report"}, false},        {{"door-open-report"}, false},
+        {{"toner-low-report"}, true},       {{"marker-supply-low-warning"}, true},
+        {{"other-error", "paused"}, false},
+    };
+    ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.51:9100"));
+    ASSERT_TRUE(openInRegistry(u"Counter"));
+    PrinterStatusCheck check(printers, queues);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setReasons("Counter", c.reasons)) << cupsLastErrorString();
+        const std::optional<PrinterCondition> condition = queues.condition("Counter");
+        ASSERT_TRUE(condition);
+        for (const char* reason : c.reasons)
+            EXPECT_TRUE(contains(condition->reasons, reason)) << reason;
+        EXPECT_EQ(check.isFine(u"Counter"), c.fine) << c.reasons.front();
+    }
+}
+
+// Nothing listens at the device's address: the job stays printing while the
+// backend retries, and the scheduler reports it as such.
+TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
     ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.52:9100"));
     ASSERT_TRUE(openInRegistry(u"Counter"));
     SpoolerPrinter& printer = *printers.findOrCreateSession(u"Counter").printer;
@@ -145,13 +183,14 @@ TEST_F(PrinterQueuesTest, APrinterThatRefusesConnectionsIsOffline) {
 
     EXPECT_TRUE(waitUntil([&] {
         const std::optional<PrinterCondition> condition = queues.condition("Counter");
-        return condition && contains(condition->reasons, "offline-report");
+        return condition && condition->activeJobs.size() == 1 &&
+               condition->activeJobs[0].state == PrinterCondition::kJobProcessing;
     })) << cups.errorLog();
     const std::optional<PrinterCondition> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);
     ASSERT_EQ(condition->activeJobs.size(), 1u);
-    EXPECT_EQ(condition->activeJobs[0].state, PrinterCondition::kJobProcessing);
-    EXPECT_FALSE(PrinterStatusCheck(printers, queues).isFine(u"Counter"));
+    EXPECT_TRUE(contains(condition->activeJobs[0].reasons, "job-printing"));
+    EXPECT_TRUE(PrinterStatusCheck(printers, queues).isFine(u"Counter"));
 }
 
 TEST_F(PrinterQueuesTest, AnUnknownPrinterCannotBeRead) {

@@ -39,6 +39,7 @@
 #include "till/bridge/StartNodeScriptFunction.h"
 #include "till/bridge/StartPrintTaskFunction.h"
 #include "till/bridge/TillDevices.h"
+#include "till/printer/DeviceLock.h"
 
 #include <exception>
 
@@ -112,6 +113,14 @@ const std::vector<FunctionRow>& functionTable() {
 DeviceResult callDeviceFunction(const FunctionRow& row, DeviceFunction& function, const DeviceArguments& arguments) {
     if (!row.rule.admits(arguments.count()))
         return row.rule.onWrongCount;
+    // The page's calls all run on one thread, one at a time; the only other
+    // thread that touches device state is the print task retry worker, which
+    // runs each queued document under the DeviceLock. Holding the lock around
+    // every call (it is recursive, so the functions that take it themselves
+    // are unaffected) keeps functions that do not lock for the page's sake,
+    // such as openPrinter or closeCurPrinter, from changing printer entries
+    // under the worker's feet.
+    DeviceLock::Guard guard(DeviceLock::mutex());
     try {
         return function.execute(arguments);
     } catch (const std::exception& error) {

@@ -1,19 +1,30 @@
 #include "till/bridge/TillDevices.h"
 
+#include "till/printer/DeviceLock.h"
+
 namespace kovra {
 
+// The hooks take the DeviceLock for the same reason every device function
+// does: the print task retry worker may be running a document.
 void TillDevices::contextCreated() {
+    DeviceLock::Guard guard(DeviceLock::mutex());
     // Network printers print with this command set; reloading it undoes
     // whatever earlier printing wrote into it.
     printers.reloadKitchenProfile();
 }
 
 void TillDevices::contextReleased() {
+    DeviceLock::Guard guard(DeviceLock::mutex());
     // Any frame's release closes every spooler printer of the process; the
-    // entries and their command sets stay.
+    // entries and their command sets stay. The kitchen slots keep their
+    // sockets and addresses but forget that they were made.
     printers.closeAllPrinters();
+    kitchenSlots.onContextReleased();
 }
 
-void TillDevices::printTaskMessageReceived() {}
+void TillDevices::printTaskMessageReceived() {
+    kitchenList.printKitchenList();
+    printTasks.startRetryWorker();
+}
 
 } // namespace kovra

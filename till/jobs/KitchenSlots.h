@@ -65,8 +65,8 @@ private:
     NetTimeouts m_timeouts;
     std::array<NetPrinterLink, slotCount> m_slots;
     bool m_slotSocketsMade = false;
-    // Winsock had to be started per page; sockets need no such start here,
-    // and the flag is kept only for what a context release resets.
+    // Set by the first startIPPrintTask of a page, cleared when a context
+    // goes away. Sockets need no start-up here; the flag only records it.
     bool m_networkUseStarted = false;
 };
 

@@ -34,14 +34,20 @@ BrowserEngine::BrowserEngine(const BrowserEngineOptions& options) {
     webkit_settings_set_hardware_acceleration_policy(m_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_javascript_can_open_windows_automatically(m_settings, TRUE);
 
-    m_userContent = webkit_user_content_manager_new();
-    if (options.cursorChangeDisabled) {
+    m_cursorChangeDisabled = options.cursorChangeDisabled;
+    m_userContent = createUserContentManager();
+}
+
+WebKitUserContentManager* BrowserEngine::createUserContentManager() const {
+    WebKitUserContentManager* userContent = webkit_user_content_manager_new();
+    if (m_cursorChangeDisabled) {
         WebKitUserStyleSheet* sheet =
             webkit_user_style_sheet_new(fixedCursorStyleSheet, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(m_userContent, sheet);
+        webkit_user_content_manager_add_style_sheet(userContent, sheet);
         webkit_user_style_sheet_unref(sheet);
     }
+    return userContent;
 }
 
 BrowserEngine::~BrowserEngine() {
@@ -64,14 +70,16 @@ void BrowserEngine::connectExtensionData(GVariant* data) {
                      this);
 }
 
-WebKitWebView* BrowserEngine::createView() const {
+WebKitWebView* BrowserEngine::createView(WebKitUserContentManager* userContent) const {
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "settings", m_settings,
-                                        "user-content-manager", m_userContent, nullptr));
+                                        "user-content-manager", userContent ? userContent : m_userContent,
+                                        nullptr));
 }
 
-WebKitWebView* BrowserEngine::createRelatedView(WebKitWebView* opener) const {
+WebKitWebView* BrowserEngine::createRelatedView(WebKitWebView* opener, WebKitUserContentManager* userContent) const {
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", m_settings,
-                                        "user-content-manager", m_userContent, nullptr));
+                                        "user-content-manager", userContent ? userContent : m_userContent,
+                                        nullptr));
 }
 
 } // namespace kovra

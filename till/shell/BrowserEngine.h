@@ -27,17 +27,23 @@ public:
     BrowserEngine& operator=(const BrowserEngine&) = delete;
 
     WebKitWebContext* context() const { return m_context; }
-    // A view for a top-level window of its own.
-    WebKitWebView* createView() const;
+    // A view for a top-level window of its own. Without `userContent` the view
+    // gets the user content that all views share.
+    WebKitWebView* createView(WebKitUserContentManager* userContent = nullptr) const;
     // A view for a window that a page opened: it shares the opener's web process
     // (and so its device state and its window.opener).
-    WebKitWebView* createRelatedView(WebKitWebView* opener) const;
+    WebKitWebView* createRelatedView(WebKitWebView* opener, WebKitUserContentManager* userContent = nullptr) const;
+    // User content of a view's own, starting with what every view gets. A
+    // script's messages do not say which view sent them, so a handler that
+    // must know gives each view a manager of its own. The caller owns it.
+    WebKitUserContentManager* createUserContentManager() const;
 
 private:
     void connectExtensionData(GVariant* data);
 
     WebKitWebContext* m_context = nullptr;
     WebKitSettings* m_settings = nullptr;
+    bool m_cursorChangeDisabled = false;
     WebKitUserContentManager* m_userContent = nullptr;
     GVariant* m_extensionData = nullptr;
 };

@@ -24,6 +24,12 @@ void DownloadSaver::watch(WebKitWebContext* context) {
                      this);
 }
 
+std::string DownloadSaver::userFolder(GUserDirectory directory, const char* defaultName) {
+    if (const char* folder = g_get_user_special_dir(directory))
+        return folder;
+    return std::string(g_get_home_dir()) + "/" + defaultName;
+}
+
 std::string DownloadSaver::proposedPath(const char* suggestedName) const {
     std::string name = suggestedName && *suggestedName ? suggestedName : "download";
     // The suggestion comes from the server: keep only its last component.
@@ -72,18 +78,30 @@ gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char
         webkit_download_cancel(download);
         return TRUE;
     }
-    webkit_download_set_allow_overwrite(download, TRUE);
-    gchar* uri = g_filename_to_uri(path->c_str(), nullptr, nullptr);
-    webkit_download_set_destination(download, uri);
+    // A bare name (no folder to propose) is accepted as it stands by
+    // unattended runs; like the save dialog, place it in the current directory.
+    gchar* absolute = g_canonicalize_filename(path->c_str(), nullptr);
+    gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+    if (uri) {
+        webkit_download_set_allow_overwrite(download, TRUE);
+        webkit_download_set_destination(download, uri);
+        diagnostic("download", std::string("saving to ") + absolute);
+    } else {
+        // Left without a destination, the download would wait for ever.
+        diagnostic("download", std::string("cannot save to ") + absolute);
+        webkit_download_cancel(download);
+    }
     g_free(uri);
-    diagnostic("download", "saving to " + *path);
+    g_free(absolute);
     return TRUE;
 }
 
-void DownloadSaver::onFailed(WebKitDownload* download, GError*, gpointer) {
+gboolean DownloadSaver::onFailed(WebKitDownload* download, GError* error, gpointer) {
     // "finished" follows "failed"; a cancelled or failed download is not a
     // completed one.
     g_object_set_data(G_OBJECT(download), failedKey, GINT_TO_POINTER(1));
+    diagnostic("download", std::string("not completed: ") + (error ? error->message : "unknown error"));
+    return FALSE;
 }
 
 void DownloadSaver::onFinished(WebKitDownload* download, gpointer self) {

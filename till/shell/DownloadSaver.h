@@ -19,10 +19,14 @@ public:
 
     void watch(WebKitWebContext* context);
 
+    // The user's folder of that kind as the XDG user-dirs configuration names
+    // it, else `defaultName` in the home directory (the XDG default).
+    static std::string userFolder(GUserDirectory directory, const char* defaultName);
+
 private:
     static gboolean onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self);
     static void onFinished(WebKitDownload* download, gpointer self);
-    static void onFailed(WebKitDownload* download, GError* error, gpointer self);
+    static gboolean onFailed(WebKitDownload* download, GError* error, gpointer self);
     std::string proposedPath(const char* suggestedName) const;
     static std::optional<std::string> askForPath(const std::string& proposal);
 

@@ -1,0 +1,131 @@
+"""The device bridge: which documents get the native functions, and how the
+functions read their arguments and answer."""
+
+import http.server
+import os
+import threading
+
+import pytest
+
+from till_pages import results, wait_for_results, write_page
+
+TYPEOF_SCRIPT = 'report(%r, [typeof window.getPrinterModelList, typeof window.printText, typeof window.cefQuery]);'
+
+
+@pytest.fixture
+def loopback_site():
+    """An http site on 127.0.0.1 whose page reports what it sees."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = ("<html><body><script>console.log('RESULT http=' + JSON.stringify("
+                    "[typeof window.getPrinterModelList, typeof window.printText]));</script></body></html>")
+            data = body.encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield "http://127.0.0.1:%d" % server.server_address[1]
+    server.shutdown()
+
+
+def test_functions_in_till_documents_and_not_in_other_origins(desktop, programs, page_dir, loopback_site):
+    write_page(page_dir, TYPEOF_SCRIPT % "main" + """
+        window.open("popup.html", "report");
+        var blank = document.createElement("iframe");
+        document.body.appendChild(blank);
+        report("blank", [typeof blank.contentWindow.getPrinterModelList]);""",
+               body='<iframe src="sub.html"></iframe><iframe src="%s/page.html"></iframe>' % loopback_site)
+    write_page(page_dir, TYPEOF_SCRIPT % "sub", name="sub.html")
+    write_page(page_dir, TYPEOF_SCRIPT % "popup", name="popup.html", title="Popup")
+    till = programs("kovratill", page_dir=page_dir)
+    found = wait_for_results(till, "main", "sub", "popup", "blank", "http")
+    assert found["main"] == ["function", "function", "function"]
+    assert found["sub"] == ["function", "function", "function"]
+    assert found["popup"] == ["function", "function", "function"]
+    assert found["blank"] == ["function"]
+    assert found["http"] == ["undefined", "undefined"]
+
+
+def test_a_trusted_origin_switch_admits_an_http_till(desktop, programs, page_dir, loopback_site):
+    write_page(page_dir, "", body='<iframe src="%s/page.html"></iframe>' % loopback_site)
+    till = programs("kovratill", page_dir=page_dir, arguments=["--trusted-origin=" + loopback_site])
+    assert wait_for_results(till, "http")["http"] == ["function", "function"]
+
+
+def test_profile_functions_count_rules_and_model_list(desktop, programs, page_dir, tmp_path):
+    workdir = tmp_path / "till"
+    (workdir / "dev").mkdir(parents=True)
+    for model in ("58T", "normal"):
+        (workdir / "dev" / (model + ".ini")).write_text("[roll]\ncmd=27,74,0\n")
+    (workdir / "dev" / "notes.txt").write_text("not a profile")
+    write_page(page_dir, """
+        report("models", getPrinterModelList().slice().sort());
+        report("modelsIgnoringArguments", getPrinterModelList(1, 2).length);
+        report("diffOne", getPrinterDiffConfig("KovraPOS58"));
+        report("diffTwo", getPrinterDiffConfig("KovraPOS58", "58T"));
+        report("diffThree", getPrinterDiffConfig("KovraPOS58", "58T", 1));
+        report("openNone", openPrinter());
+        report("openTwo", openPrinter("a", "b"));
+        report("closeOne", closeCurPrinter("never-opened"));
+        report("closeNone", closeCurPrinter());""")
+    till = programs("kovratill", page_dir=page_dir, workdir=str(workdir))
+    found = wait_for_results(till, "models", "closeNone")
+    assert found["models"] == ["58T", "normal"]
+    assert found["modelsIgnoringArguments"] == 2
+    assert found["diffOne"] is False
+    assert found["diffTwo"] == "undefined"
+    assert found["diffThree"] is False
+    assert found["openNone"] is False and found["openTwo"] is False
+    assert found["closeOne"] == "undefined" and found["closeNone"] is False
+
+
+def test_empty_profile_folder_gives_an_empty_model_list(desktop, programs, page_dir, tmp_path):
+    workdir = tmp_path / "till"
+    (workdir / "dev").mkdir(parents=True)
+    write_page(page_dir, 'report("models", getPrinterModelList());')
+    till = programs("kovratill", page_dir=page_dir, workdir=str(workdir))
+    assert wait_for_results(till, "models")["models"] == []
+
+
+def test_a_deleted_function_comes_back_after_reload(desktop, programs, page_dir):
+    write_page(page_dir, """
+        if (!sessionStorage.getItem("reloaded")) {
+            delete window.getPrinterModelList;
+            report("afterDelete", typeof window.getPrinterModelList);
+            report("enumerable", Object.keys(window).indexOf("printText") >= 0);
+            sessionStorage.setItem("reloaded", "1");
+            location.reload();
+        } else {
+            report("afterReload", typeof window.getPrinterModelList);
+        }""")
+    till = programs("kovratill", page_dir=page_dir)
+    found = wait_for_results(till, "afterDelete", "afterReload")
+    assert found["afterDelete"] == "undefined"
+    assert found["enumerable"] is True
+    assert found["afterReload"] == "function"
+
+
+def test_calls_never_throw_and_query_functions_fail_their_queries(desktop, programs, page_dir):
+    write_page(page_dir, """
+        var threw = false;
+        try {
+            printText(undefined, {}, 2.5);
+            openCashDraw();
+            cutPaper();
+            rollPaper("x", 2.5);
+        } catch (e) { threw = String(e); }
+        report("threw", threw);
+        cefQuery({request: "ping", onSuccess: function () { report("query", "success"); },
+                  onFailure: function (code, message) { report("query", [code, message]); }});""")
+    till = programs("kovratill", page_dir=page_dir)
+    found = wait_for_results(till, "threw", "query")
+    assert found["threw"] is False
+    assert found["query"][0] == -1
