@@ -129,3 +129,19 @@ def test_calls_never_throw_and_query_functions_fail_their_queries(desktop, progr
     found = wait_for_results(till, "threw", "query")
     assert found["threw"] is False
     assert found["query"][0] == -1
+
+
+def test_focus_changes_of_editable_state_reach_the_ui_process(desktop, programs, page_dir):
+    write_page(page_dir, """
+        var steps = [["a", 300], ["b", 600], ["button", 900], ["a", 1200]];
+        steps.forEach(function (step) {
+            setTimeout(function () { document.getElementById(step[0]).focus(); }, step[1]);
+        });
+        setTimeout(function () { report("done", true); }, 1600);""",
+               body='<input id="a"><input id="b"><button id="button">ok</button>')
+    till = programs("kovratill", page_dir=page_dir)
+    wait_for_results(till, "done")
+    # text -> text sends nothing; text -> button sends false; button -> text sends true.
+    lines = [line for line in till.stderr_text().splitlines() if "focused node editable" in line]
+    assert lines == ["till: focused node editable: true", "till: focused node editable: false",
+                     "till: focused node editable: true"]

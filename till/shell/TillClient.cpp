@@ -219,8 +219,12 @@ bool TillClient::showErrorPage(WebKitWebView* view, const char* failedUrl, GErro
 bool TillClient::handleUserMessage(WebKitUserMessage* message) {
     const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (std::strcmp(name, BridgeProtocol::focusedNodeChanged) == 0)
-        return true; // acknowledged; the till has no use for it beyond that
+    if (std::strcmp(name, BridgeProtocol::focusedNodeChanged) == 0) {
+        // Acknowledged; the till has no use for it beyond a trace line.
+        if (const auto editable = BridgeProtocol::unpackFocusedNodeChanged(parameters))
+            diagnostic("till", std::string("focused node editable: ") + (*editable ? "true" : "false"));
+        return true;
+    }
     if (std::strcmp(name, BridgeProtocol::consoleMessage) == 0) {
         if (const auto entry = BridgeProtocol::unpackConsoleEntry(parameters))
             m_consoleLog.append(entry->message, entry->source, entry->line);
