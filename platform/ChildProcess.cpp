@@ -41,7 +41,8 @@ pid_t waitForChild(pid_t pid, int* status) {
 
 } // namespace
 
-std::optional<ChildProcess> ChildProcess::spawn(const std::string& program, const std::vector<std::string>& arguments,
+std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
+                                                const std::vector<std::string>& arguments,
                                                 const SpawnOptions& options) {
     int pipeFds[2] = {-1, -1};
     if (options.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)

@@ -21,7 +21,8 @@ struct SpawnOptions {
 // is inherited (standard error stays, for the child's diagnostics).
 class ChildProcess {
 public:
-    static std::optional<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& arguments,
+    static std::optional<ChildProcess> spawn(const std::string& program,
+                                             const std::vector<std::string>& arguments,
                                              const SpawnOptions& options = {});
 
     ChildProcess(ChildProcess&& other) noexcept;

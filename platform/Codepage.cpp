@@ -64,7 +64,11 @@ std::u32string codePointsOf(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
         if (length == 0 || i + length > text.size()) {
             points.push_back(replacementCharacter);
             ++i;
@@ -162,9 +166,13 @@ std::u32string ansiToCodePoints(std::string_view bytes) {
 
 } // namespace
 
-std::string Codepage::utf16ToAnsi(std::u16string_view text) { return codePointsToAnsi(codePointsOf(text)); }
+std::string Codepage::utf16ToAnsi(std::u16string_view text) {
+    return codePointsToAnsi(codePointsOf(text));
+}
 
-std::string Codepage::utf8ToAnsi(std::string_view text) { return codePointsToAnsi(codePointsOf(text)); }
+std::string Codepage::utf8ToAnsi(std::string_view text) {
+    return codePointsToAnsi(codePointsOf(text));
+}
 
 std::u16string Codepage::ansiToUtf16(std::string_view bytes) {
     std::u16string text;

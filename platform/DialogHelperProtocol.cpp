@@ -22,7 +22,8 @@ std::optional<std::string> optionValue(const std::vector<std::string>& arguments
 } // namespace
 
 std::vector<std::string> DialogHelperProtocol::messageBoxArguments(const std::string& program,
-                                                                   std::string_view caption, std::string_view text,
+                                                                   std::string_view caption,
+                                                                   std::string_view text,
                                                                    MessageBoxButtons buttons) {
     return {program, option("type", messageBoxRole), option("caption", caption), option("text", text),
             option("buttons", buttons == MessageBoxButtons::YesNo ? "yesno" : "ok")};

@@ -12,8 +12,8 @@ MessageBoxAnswer HelperProcessDialogs::show(std::string_view caption, std::strin
     if (auto answer = DialogAutomation::unattendedAnswer(buttons))
         return *answer;
 
-    auto helper = ChildProcess::spawn(m_helperProgram, DialogHelperProtocol::messageBoxArguments(
-                                                           m_helperProgram, caption, text, buttons));
+    auto helper = ChildProcess::spawn(
+        m_helperProgram, DialogHelperProtocol::messageBoxArguments(m_helperProgram, caption, text, buttons));
     // Without a helper nobody can answer; the affirmative answer of an OK box
     // and the cautious answer of a question keep the caller on its safe path.
     if (!helper)
@@ -27,8 +27,8 @@ std::optional<std::string> HelperProcessDialogs::chooseExistingFile(const FileFi
 
     SpawnOptions options;
     options.captureOutput = true;
-    auto helper =
-        ChildProcess::spawn(m_helperProgram, DialogHelperProtocol::openFileArguments(m_helperProgram, filter), options);
+    auto helper = ChildProcess::spawn(
+        m_helperProgram, DialogHelperProtocol::openFileArguments(m_helperProgram, filter), options);
     if (!helper)
         return std::nullopt;
     std::string path = helper->readOutput();

@@ -16,7 +16,8 @@ class HelperProcessDialogs final : public MessageBox, public FileChooser {
 public:
     explicit HelperProcessDialogs(std::string helperProgram) : m_helperProgram(std::move(helperProgram)) {}
 
-    MessageBoxAnswer show(std::string_view caption, std::string_view text, MessageBoxButtons buttons) override;
+    MessageBoxAnswer show(std::string_view caption, std::string_view text,
+                          MessageBoxButtons buttons) override;
     std::optional<std::string> chooseExistingFile(const FileFilter& filter) override;
 
 private:

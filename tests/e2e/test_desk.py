@@ -113,8 +113,10 @@ def outer_geometry(desktop, window):
 
 
 def press_f5(desktop, window):
+    # A real key press (XTEST) into the active window: GTK ignores the
+    # synthetic events that `xdotool key --window` sends.
     desktop.run(["xdotool", "windowactivate", "--sync", str(window)], check=False)
-    desktop.run(["xdotool", "key", "--window", str(window), "F5"])
+    desktop.run(["xdotool", "key", "F5"])
 
 
 def click(desktop, window, x, y, button=1):
@@ -160,6 +162,7 @@ def test_a_process_role_switch_ends_at_once_creating_nothing(desktop, programs):
 def test_second_desk_is_refused_and_exits_zero(desktop, programs, back_office):
     first = start_desk(programs)
     desktop.window_titled(TITLE)
+    back_office.wait_for("/report", "ready")
     second = start_desk(programs, runtime_dir=first.runtime_dir)
     assert second.wait(30) == 0
     assert "message-box: [提示] 该程序已经在运行！" in second.stderr_text()
@@ -449,7 +452,7 @@ def test_download_cancelled_in_the_save_dialog_is_not_announced(desktop, program
     back_office.wait_for("/files/report")
     active = lambda: desktop.run(["xdotool", "getactivewindow"], check=False).stdout.strip()
     dialog = wait_for(lambda: active() not in ("", str(window)) and active(), message="the save dialog")
-    desktop.run(["xdotool", "key", "--window", dialog, "Escape"])
+    desktop.run(["xdotool", "key", "Escape"])
     desk.wait_for_stderr("download: not completed")
     time.sleep(1)
     assert "下载成功" not in desk.stderr_text()

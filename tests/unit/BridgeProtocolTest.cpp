@@ -8,7 +8,8 @@ namespace {
 // Each message survives the trip through its GVariant form unchanged, and a
 // payload of another shape is refused rather than misread.
 TEST(BridgeProtocol, MessagesRoundTrip) {
-    BridgeProtocol::StartupData startup{"/opt/kovra/kovratill", {"http://127.0.0.1:8080", "https://till.local"}};
+    BridgeProtocol::StartupData startup{"/opt/kovra/kovratill",
+                                        {"http://127.0.0.1:8080", "https://till.local"}};
     GVariant* packed = g_variant_ref_sink(BridgeProtocol::packStartupData(startup));
     const auto unpacked = BridgeProtocol::unpackStartupData(packed);
     ASSERT_TRUE(unpacked);

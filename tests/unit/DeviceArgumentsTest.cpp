@@ -6,14 +6,16 @@
 namespace kovra {
 namespace {
 
-DeviceArguments arguments(std::vector<JsArgument> values) { return DeviceArguments(std::move(values)); }
+DeviceArguments arguments(std::vector<JsArgument> values) {
+    return DeviceArguments(std::move(values));
+}
 
 TEST(DeviceArguments, AccessorsReadOtherTypesAsEmptyValues) {
-    const auto args = arguments({{std::string("zoomIn")}, {2.5}, {3.0}, {true}, {JsArgument::Other{}}, {-7.0},
-                                 {4294967296.0}});
+    const auto args = arguments(
+        {{std::string("zoomIn")}, {2.5}, {3.0}, {true}, {JsArgument::Other{}}, {-7.0}, {4294967296.0}});
     EXPECT_EQ(args.count(), 7u);
     EXPECT_EQ(args.utf8(0), "zoomIn");
-    EXPECT_EQ(args.utf8(1), "");  // a number read as a string
+    EXPECT_EQ(args.utf8(1), "");   // a number read as a string
     EXPECT_EQ(args.integer(1), 0); // 2.5 is not an integer
     EXPECT_EQ(args.integer(2), 3);
     EXPECT_EQ(args.integer(0), 0); // a string read as an integer
@@ -57,14 +59,43 @@ TEST(FunctionDispatch, WrongCountAnswersTheRowsValueAndThrowsNothing) {
 }
 
 TEST(FunctionTable, NamesAreUniqueAndKnown) {
-    const std::vector<std::string_view> order = {
-        "getPrinterList", "openPrinter", "openPrinterWithModel", "closeCurPrinter", "printText", "printTextByNet",
-        "printLogo", "openCashDraw", "cutPaper", "rollPaper", "listSerialPort", "openSerialPort", "closeSerialPort",
-        "sendData2SerialPort", "sendData2SerialPortRAW", "getPrinterStatus", "setWindowMinisize", "downloadUpdate",
-        "checkImage", "getMonitors", "closeOtherWindow", "printTagContent", "startPrintTask", "endPrintTask",
-        "startNodeScript", "endNodeScript", "selectFile", "getPrinterModelList", "getPrinterDiffConfig",
-        "rollPaperByNet", "cutPaperByNet", "getIPPrinterList", "startIPPrintTask", "endIPPrintTask",
-        "addMultiPrinterTaskItem", "printMultiKitchenTaskList", "printTask"};
+    const std::vector<std::string_view> order = {"getPrinterList",
+                                                 "openPrinter",
+                                                 "openPrinterWithModel",
+                                                 "closeCurPrinter",
+                                                 "printText",
+                                                 "printTextByNet",
+                                                 "printLogo",
+                                                 "openCashDraw",
+                                                 "cutPaper",
+                                                 "rollPaper",
+                                                 "listSerialPort",
+                                                 "openSerialPort",
+                                                 "closeSerialPort",
+                                                 "sendData2SerialPort",
+                                                 "sendData2SerialPortRAW",
+                                                 "getPrinterStatus",
+                                                 "setWindowMinisize",
+                                                 "downloadUpdate",
+                                                 "checkImage",
+                                                 "getMonitors",
+                                                 "closeOtherWindow",
+                                                 "printTagContent",
+                                                 "startPrintTask",
+                                                 "endPrintTask",
+                                                 "startNodeScript",
+                                                 "endNodeScript",
+                                                 "selectFile",
+                                                 "getPrinterModelList",
+                                                 "getPrinterDiffConfig",
+                                                 "rollPaperByNet",
+                                                 "cutPaperByNet",
+                                                 "getIPPrinterList",
+                                                 "startIPPrintTask",
+                                                 "endIPPrintTask",
+                                                 "addMultiPrinterTaskItem",
+                                                 "printMultiKitchenTaskList",
+                                                 "printTask"};
     // The table keeps the registration order of the page's functions.
     std::size_t lastPosition = 0;
     for (const FunctionRow& row : functionTable()) {

@@ -10,17 +10,21 @@ namespace {
 
 TEST(ErrorPage, BuildsThePageByteForByte) {
     EXPECT_EQ(ErrorPage::html("file:///Plovia/assets/www/index.html", "ERR_FILE_NOT_FOUND", -6),
-              "<html><body bgcolor=\"white\"><h2>Failed to load URL file:///Plovia/assets/www/index.html with error "
+              "<html><body bgcolor=\"white\"><h2>Failed to load URL file:///Plovia/assets/www/index.html "
+              "with error "
               "ERR_FILE_NOT_FOUND (-6).</h2></body></html>");
 }
 
 TEST(ErrorPage, EscapesMarkupInAddressAndText) {
-    EXPECT_EQ(ErrorPage::html("http://h/?a=<b>&c=\"d\"", "x<y>&\"", -2),
-              "<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/?a=&lt;b&gt;&amp;c=&quot;d&quot; with "
-              "error x&lt;y&gt;&amp;&quot; (-2).</h2></body></html>");
+    EXPECT_EQ(
+        ErrorPage::html("http://h/?a=<b>&c=\"d\"", "x<y>&\"", -2),
+        "<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/?a=&lt;b&gt;&amp;c=&quot;d&quot; with "
+        "error x&lt;y&gt;&amp;&quot; (-2).</h2></body></html>");
 }
 
-TEST(ErrorPage, KeepsOtherTextAsUtf8) { EXPECT_EQ(ErrorPage::escape("顾客'显示"), "顾客'显示"); }
+TEST(ErrorPage, KeepsOtherTextAsUtf8) {
+    EXPECT_EQ(ErrorPage::escape("顾客'显示"), "顾客'显示");
+}
 
 struct LoadErrorCase {
     GQuark domain;

@@ -11,7 +11,8 @@ TEST(PopupPlacement, FollowsTheTableOfFrameNames) {
         const char* frameName;
         PopupPlacement expected;
     } cases[] = {
-        {"顾客显示", {.framed = false, .ownedByOpener = true, .x = 1366, .y = 0, .width = 1366, .height = 768}},
+        {"顾客显示",
+         {.framed = false, .ownedByOpener = true, .x = 1366, .y = 0, .width = 1366, .height = 768}},
         {"", {.framed = true, .ownedByOpener = false, .x = 0, .y = 0, .width = 1366, .height = 768}},
         {"report", {.framed = true, .ownedByOpener = false, .x = 0, .y = 0, .width = 1366, .height = 768}},
         // Only the exact name is the customer display.

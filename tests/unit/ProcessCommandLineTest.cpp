@@ -6,8 +6,8 @@ namespace kovra {
 namespace {
 
 TEST(ProcessCommandLine, ReadsSwitchesWithAndWithoutValues) {
-    const ProcessCommandLine line({"--multi-threaded-message-loop", "--url=http://x/", "plain", "--trusted-origin=a",
-                                   "--trusted-origin=b", "--", "-x"});
+    const ProcessCommandLine line({"--multi-threaded-message-loop", "--url=http://x/", "plain",
+                                   "--trusted-origin=a", "--trusted-origin=b", "--", "-x"});
     EXPECT_TRUE(line.hasSwitch("multi-threaded-message-loop"));
     EXPECT_EQ(line.switchValue("multi-threaded-message-loop"), "");
     EXPECT_EQ(line.switchValue("url"), "http://x/");

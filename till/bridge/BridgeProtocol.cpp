@@ -25,7 +25,9 @@ std::optional<StartupData> unpackStartupData(GVariant* variant) {
     return data;
 }
 
-GVariant* packFocusedNodeChanged(bool editable) { return g_variant_new("(b)", editable); }
+GVariant* packFocusedNodeChanged(bool editable) {
+    return g_variant_new("(b)", editable);
+}
 
 std::optional<bool> unpackFocusedNodeChanged(GVariant* parameters) {
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))

@@ -25,7 +25,8 @@ std::int32_t DeviceArguments::integer(std::size_t index) const {
     const auto* number = std::get_if<double>(&m_values[index].value);
     if (!number || !std::isfinite(*number) || std::trunc(*number) != *number)
         return 0;
-    if (*number < std::numeric_limits<std::int32_t>::min() || *number > std::numeric_limits<std::int32_t>::max())
+    if (*number < std::numeric_limits<std::int32_t>::min() ||
+        *number > std::numeric_limits<std::int32_t>::max())
         return 0;
     return static_cast<std::int32_t>(*number);
 }

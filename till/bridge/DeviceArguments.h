@@ -11,7 +11,7 @@ namespace kovra {
 // One JavaScript argument as the page passed it, taken apart once when the
 // call arrives so that the device functions never touch JavaScriptCore.
 struct JsArgument {
-    struct Other {}; // undefined, null, objects, functions
+    struct Other {};                                      // undefined, null, objects, functions
     std::variant<Other, bool, double, std::string> value; // strings are UTF-8
 };
 

@@ -41,7 +41,11 @@ inline bool DeviceResult::operator==(const DeviceResult& other) const {
     return m_value == other.m_value;
 }
 
-inline bool operator==(const DeviceResult::NotHandled&, const DeviceResult::NotHandled&) { return true; }
-inline bool operator==(const DeviceResult::Nothing&, const DeviceResult::Nothing&) { return true; }
+inline bool operator==(const DeviceResult::NotHandled&, const DeviceResult::NotHandled&) {
+    return true;
+}
+inline bool operator==(const DeviceResult::Nothing&, const DeviceResult::Nothing&) {
+    return true;
+}
 
 } // namespace kovra

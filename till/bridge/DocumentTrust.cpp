@@ -16,8 +16,9 @@ std::string_view withoutTrailingSlash(std::string_view origin) {
 
 bool DocumentTrust::isTrustedOrigin(std::string_view origin) const {
     origin = withoutTrailingSlash(origin);
-    return std::any_of(m_trustedOrigins.begin(), m_trustedOrigins.end(),
-                       [origin](const std::string& trusted) { return withoutTrailingSlash(trusted) == origin; });
+    return std::any_of(
+        m_trustedOrigins.begin(), m_trustedOrigins.end(),
+        [origin](const std::string& trusted) { return withoutTrailingSlash(trusted) == origin; });
 }
 
 bool DocumentTrust::isLocalDocument(std::string_view url) {

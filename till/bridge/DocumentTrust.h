@@ -13,7 +13,8 @@ namespace kovra {
 // it could otherwise drive printers, serial ports and process launch.
 class DocumentTrust {
 public:
-    explicit DocumentTrust(std::vector<std::string> trustedOrigins) : m_trustedOrigins(std::move(trustedOrigins)) {}
+    explicit DocumentTrust(std::vector<std::string> trustedOrigins)
+        : m_trustedOrigins(std::move(trustedOrigins)) {}
 
     // `url` is the document's address; `origin` its security origin as the
     // document reports it ("null", "http://host:port"). A document without an

@@ -110,7 +110,8 @@ const std::vector<FunctionRow>& functionTable() {
     return table;
 }
 
-DeviceResult callDeviceFunction(const FunctionRow& row, DeviceFunction& function, const DeviceArguments& arguments) {
+DeviceResult callDeviceFunction(const FunctionRow& row, DeviceFunction& function,
+                                const DeviceArguments& arguments) {
     if (!row.rule.admits(arguments.count()))
         return row.rule.onWrongCount;
     // The page's calls all run on one thread, one at a time; the only other

@@ -41,6 +41,7 @@ const std::vector<FunctionRow>& functionTable();
 
 // Runs one call of a row's function: the count rule first, then the handler.
 // Nothing a handler does, throwing included, reaches the page as an exception.
-DeviceResult callDeviceFunction(const FunctionRow& row, DeviceFunction& function, const DeviceArguments& arguments);
+DeviceResult callDeviceFunction(const FunctionRow& row, DeviceFunction& function,
+                                const DeviceArguments& arguments);
 
 } // namespace kovra

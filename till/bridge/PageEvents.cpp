@@ -59,8 +59,8 @@ void reportRelease(PageEvents::Handlers* handlers) {
 
 void PageEvents::listen(JSCContext* isolatedContext, Handlers* handlers) {
     JSCValue* install = jsc_context_evaluate(isolatedContext, listenerScript, -1);
-    JSCValue* focus = jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportFocus), handlers, nullptr,
-                                             G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+    JSCValue* focus = jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportFocus), handlers,
+                                             nullptr, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
     JSCValue* release = jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportRelease), handlers,
                                                nullptr, G_TYPE_NONE, 0);
     JSCValue* ignored =

@@ -49,8 +49,8 @@ constexpr char creatorDocumentScript[] = R"JS(
 } // namespace
 
 RendererDelegate::RendererDelegate(WebKitWebExtension* extension, const BridgeProtocol::StartupData& startup)
-    : m_platform(startup.helperProgram), m_devices(m_platform.services()),
-      m_trust(startup.trustedOrigins), m_bridgeWorld(webkit_script_world_new()) {
+    : m_platform(startup.helperProgram), m_devices(m_platform.services()), m_trust(startup.trustedOrigins),
+      m_bridgeWorld(webkit_script_world_new()) {
     g_signal_connect(extension, "page-created",
                      G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, RendererDelegate* self) {
                          self->pageCreated(page);
@@ -73,16 +73,16 @@ void RendererDelegate::pageCreated(WebKitWebPage* page) {
 
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     g_signal_connect(page, "console-message-sent",
-                     G_CALLBACK(+[](WebKitWebPage* sender, WebKitConsoleMessage* message, RendererDelegate* self) {
-                         self->consoleMessageSent(sender, message);
-                     }),
+                     G_CALLBACK(+[](WebKitWebPage* sender, WebKitConsoleMessage* message,
+                                    RendererDelegate* self) { self->consoleMessageSent(sender, message); }),
                      this);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_signal_connect(page, "user-message-received",
-                     G_CALLBACK(+[](WebKitWebPage*, WebKitUserMessage* message, RendererDelegate* self) -> gboolean {
-                         return self->userMessageReceived(message);
-                     }),
-                     this);
+    g_signal_connect(
+        page, "user-message-received",
+        G_CALLBACK(+[](WebKitWebPage*, WebKitUserMessage* message, RendererDelegate* self) -> gboolean {
+            return self->userMessageReceived(message);
+        }),
+        this);
     g_object_weak_ref(
         G_OBJECT(page),
         [](gpointer self, GObject* destroyed) {
@@ -128,7 +128,8 @@ void RendererDelegate::focusChanged(WebKitWebPage* page, bool editable) {
     m_lastFocusedEditable = editable;
     webkit_web_page_send_message_to_view(
         page,
-        webkit_user_message_new(BridgeProtocol::focusedNodeChanged, BridgeProtocol::packFocusedNodeChanged(editable)),
+        webkit_user_message_new(BridgeProtocol::focusedNodeChanged,
+                                BridgeProtocol::packFocusedNodeChanged(editable)),
         nullptr, nullptr, nullptr);
 }
 
@@ -138,7 +139,8 @@ void RendererDelegate::consoleMessageSent(WebKitWebPage* page, WebKitConsoleMess
     BridgeProtocol::ConsoleEntry entry{text ? text : "", source ? source : "",
                                        webkit_console_message_get_line(message)};
     webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new(BridgeProtocol::consoleMessage, BridgeProtocol::packConsoleEntry(entry)),
+        page,
+        webkit_user_message_new(BridgeProtocol::consoleMessage, BridgeProtocol::packConsoleEntry(entry)),
         nullptr, nullptr, nullptr);
 }
 

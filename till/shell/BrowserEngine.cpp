@@ -11,8 +11,8 @@ constexpr char fixedCursorStyleSheet[] = "*, *::before, *::after { cursor: defau
 WebKitWebsiteDataManager* createDataManager(const std::optional<std::string>& storageDirectory) {
     if (!storageDirectory)
         return webkit_website_data_manager_new_ephemeral();
-    return webkit_website_data_manager_new("base-data-directory", storageDirectory->c_str(), "base-cache-directory",
-                                           storageDirectory->c_str(), nullptr);
+    return webkit_website_data_manager_new("base-data-directory", storageDirectory->c_str(),
+                                           "base-cache-directory", storageDirectory->c_str(), nullptr);
 }
 
 } // namespace
@@ -62,21 +62,22 @@ void BrowserEngine::connectExtensionData(GVariant* data) {
     if (!data)
         return;
     m_extensionData = g_variant_ref_sink(data);
-    g_signal_connect(m_context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer self) {
-                         auto* engine = static_cast<BrowserEngine*>(self);
-                         webkit_web_context_set_web_extensions_initialization_user_data(context,
-                                                                                         engine->m_extensionData);
-                     }),
-                     this);
+    g_signal_connect(
+        m_context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* context, gpointer self) {
+            auto* engine = static_cast<BrowserEngine*>(self);
+            webkit_web_context_set_web_extensions_initialization_user_data(context, engine->m_extensionData);
+        }),
+        this);
 }
 
 WebKitWebView* BrowserEngine::createView(WebKitUserContentManager* userContent) const {
-    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "settings", m_settings,
-                                        "user-content-manager", userContent ? userContent : m_userContent,
-                                        nullptr));
+    return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "settings",
+                                        m_settings, "user-content-manager",
+                                        userContent ? userContent : m_userContent, nullptr));
 }
 
-WebKitWebView* BrowserEngine::createRelatedView(WebKitWebView* opener, WebKitUserContentManager* userContent) const {
+WebKitWebView* BrowserEngine::createRelatedView(WebKitWebView* opener,
+                                                WebKitUserContentManager* userContent) const {
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "settings", m_settings,
                                         "user-content-manager", userContent ? userContent : m_userContent,
                                         nullptr));

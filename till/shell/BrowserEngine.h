@@ -32,7 +32,8 @@ public:
     WebKitWebView* createView(WebKitUserContentManager* userContent = nullptr) const;
     // A view for a window that a page opened: it shares the opener's web process
     // (and so its device state and its window.opener).
-    WebKitWebView* createRelatedView(WebKitWebView* opener, WebKitUserContentManager* userContent = nullptr) const;
+    WebKitWebView* createRelatedView(WebKitWebView* opener,
+                                     WebKitUserContentManager* userContent = nullptr) const;
     // User content of a view's own, starting with what every view gets. A
     // script's messages do not say which view sent them, so a handler that
     // must know gives each view a manager of its own. The caller owns it.

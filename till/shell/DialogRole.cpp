@@ -18,8 +18,9 @@ int DialogRole::run(const DialogHelperRequest& request) {
 
 int DialogRole::runOpenFile(const FileFilter& filter) {
     // No owner and no title of our own: the toolkit's standard open dialog.
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileFilter* fileFilter = gtk_file_filter_new();
     gtk_file_filter_set_name(fileFilter, filter.name.c_str());
     gtk_file_filter_add_pattern(fileFilter, filter.pattern.c_str());

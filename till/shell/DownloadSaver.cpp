@@ -17,7 +17,8 @@ constexpr char failedKey[] = "kovra-download-failed";
 void DownloadSaver::watch(WebKitWebContext* context) {
     g_signal_connect(context, "download-started",
                      G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer self) {
-                         g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self);
+                         g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination),
+                                          self);
                          g_signal_connect(download, "failed", G_CALLBACK(onFailed), self);
                          g_signal_connect(download, "finished", G_CALLBACK(onFinished), self);
                      }),
@@ -46,8 +47,9 @@ std::string DownloadSaver::proposedPath(const char* suggestedName) const {
 std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal) {
     if (DialogAutomation::isUnattended())
         return proposal;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (proposal.find('/') != std::string::npos) {
@@ -71,7 +73,8 @@ std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal
     return path;
 }
 
-gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self) {
+gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char* suggestedName,
+                                            gpointer self) {
     auto* saver = static_cast<DownloadSaver*>(self);
     const auto path = askForPath(saver->proposedPath(suggestedName));
     if (!path) {

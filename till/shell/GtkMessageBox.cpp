@@ -7,7 +7,8 @@
 
 namespace kovra {
 
-MessageBoxAnswer GtkMessageBox::show(std::string_view caption, std::string_view text, MessageBoxButtons buttons) {
+MessageBoxAnswer GtkMessageBox::show(std::string_view caption, std::string_view text,
+                                     MessageBoxButtons buttons) {
     DialogAutomation::announceMessageBox(caption, text);
     if (auto answer = DialogAutomation::unattendedAnswer(buttons))
         return *answer;
@@ -18,7 +19,8 @@ MessageBoxAnswer GtkMessageBox::display(std::string_view caption, std::string_vi
                                         MessageBoxButtons buttons) {
     const std::string message(text);
     GtkWidget* dialog = gtk_message_dialog_new(
-        nullptr, GTK_DIALOG_MODAL, buttons == MessageBoxButtons::YesNo ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+        nullptr, GTK_DIALOG_MODAL,
+        buttons == MessageBoxButtons::YesNo ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
         buttons == MessageBoxButtons::YesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", message.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), std::string(caption).c_str());
     // System-modal: above every other window until answered.

@@ -9,11 +9,13 @@ namespace kovra {
 // box waits for the user.
 class GtkMessageBox final : public MessageBox {
 public:
-    MessageBoxAnswer show(std::string_view caption, std::string_view text, MessageBoxButtons buttons) override;
+    MessageBoxAnswer show(std::string_view caption, std::string_view text,
+                          MessageBoxButtons buttons) override;
 
     // Displays the box and waits, without the unattended contract (the dialog
     // helper role, whose caller has honoured it already).
-    static MessageBoxAnswer display(std::string_view caption, std::string_view text, MessageBoxButtons buttons);
+    static MessageBoxAnswer display(std::string_view caption, std::string_view text,
+                                    MessageBoxButtons buttons);
 };
 
 } // namespace kovra

@@ -22,9 +22,12 @@ ProcessCommandLine::ProcessCommandLine(int argc, char** argv) {
         m_arguments.emplace_back(argv[i]);
 }
 
-ProcessCommandLine::ProcessCommandLine(std::vector<std::string> arguments) : m_arguments(std::move(arguments)) {}
+ProcessCommandLine::ProcessCommandLine(std::vector<std::string> arguments)
+    : m_arguments(std::move(arguments)) {}
 
-bool ProcessCommandLine::hasSwitch(std::string_view name) const { return switchValue(name).has_value(); }
+bool ProcessCommandLine::hasSwitch(std::string_view name) const {
+    return switchValue(name).has_value();
+}
 
 std::optional<std::string> ProcessCommandLine::switchValue(std::string_view name) const {
     for (const std::string& argument : m_arguments) {

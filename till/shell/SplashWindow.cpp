@@ -8,7 +8,9 @@ namespace {
 
 constexpr char splashResource[] = "/com/kovra/till/splash.png";
 
-void reportFailure(const char* text) { GtkMessageBox().show("提示", text, MessageBoxButtons::Ok); }
+void reportFailure(const char* text) {
+    GtkMessageBox().show("提示", text, MessageBoxButtons::Ok);
+}
 
 } // namespace
 

@@ -69,23 +69,23 @@ WebKitWebView* TillClient::createMainBrowser(GtkWindow* mainWindow) {
 void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
     m_browsers.push_back({view, window});
     g_signal_connect(view, "create",
-                     G_CALLBACK(+[](WebKitWebView* opener, WebKitNavigationAction* action, TillClient* client) {
-                         return client->createPopup(opener, action);
-                     }),
+                     G_CALLBACK(+[](WebKitWebView* opener, WebKitNavigationAction* action,
+                                    TillClient* client) { return client->createPopup(opener, action); }),
                      this);
     g_signal_connect(view, "ready-to-show",
-                     G_CALLBACK(+[](WebKitWebView* popup, TillClient* client) { client->showPopup(popup); }), this);
-    g_signal_connect(view, "close",
-                     G_CALLBACK(+[](WebKitWebView* browser, TillClient* client) { client->closeBrowser(browser); }),
+                     G_CALLBACK(+[](WebKitWebView* popup, TillClient* client) { client->showPopup(popup); }),
                      this);
+    g_signal_connect(
+        view, "close",
+        G_CALLBACK(+[](WebKitWebView* browser, TillClient* client) { client->closeBrowser(browser); }), this);
     g_signal_connect(view, "notify::title",
                      G_CALLBACK(+[](WebKitWebView* browser, GParamSpec*, TillClient* client) {
                          client->renameWindow(browser);
                      }),
                      this);
     g_signal_connect(view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent, const char* failedUrl, GError* error,
-                                    TillClient* client) -> gboolean {
+                     G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent, const char* failedUrl,
+                                    GError* error, TillClient* client) -> gboolean {
                          return client->showErrorPage(browser, failedUrl, error);
                      }),
                      this);
@@ -95,22 +95,24 @@ void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
                              client->pageFinishedLoading(browser);
                      }),
                      this);
-    g_signal_connect(view, "user-message-received",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, TillClient* client) -> gboolean {
-                         return client->handleUserMessage(message);
-                     }),
-                     this);
+    g_signal_connect(
+        view, "user-message-received",
+        G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, TillClient* client) -> gboolean {
+            return client->handleUserMessage(message);
+        }),
+        this);
     g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(grantGeolocation), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(answerBeforeUnload), nullptr);
-    g_signal_connect(window, "destroy",
-                     G_CALLBACK(+[](GtkWidget* destroyed, TillClient* client) { client->browserClosed(destroyed); }),
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* destroyed, TillClient* client) {
+                         client->browserClosed(destroyed);
+                     }),
                      this);
 }
 
 GtkWidget* TillClient::windowOf(WebKitWebView* view) const {
-    const auto found =
-        std::find_if(m_browsers.begin(), m_browsers.end(), [view](const Browser& b) { return b.view == view; });
+    const auto found = std::find_if(m_browsers.begin(), m_browsers.end(),
+                                    [view](const Browser& b) { return b.view == view; });
     return found == m_browsers.end() ? nullptr : found->window;
 }
 
@@ -172,7 +174,9 @@ void TillClient::placeAndShowPopup(WebKitWebView* view, const std::string& frame
     gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-void TillClient::requestClose(WebKitWebView* browser) { webkit_web_view_try_close(browser); }
+void TillClient::requestClose(WebKitWebView* browser) {
+    webkit_web_view_try_close(browser);
+}
 
 void TillClient::closeBrowser(WebKitWebView* view) {
     if (view == m_mainBrowser)
@@ -210,8 +214,8 @@ bool TillClient::showErrorPage(WebKitWebView* view, const char* failedUrl, GErro
             return true;
     }
     const std::string page = ErrorPage::html(failedUrl ? failedUrl : "", loadError.name, loadError.code);
-    diagnostic("till", std::string("error page for ") + (failedUrl ? failedUrl : "") + ": " + loadError.name + " (" +
-                           std::to_string(loadError.code) + ")");
+    diagnostic("till", std::string("error page for ") + (failedUrl ? failedUrl : "") + ": " + loadError.name +
+                           " (" + std::to_string(loadError.code) + ")");
     webkit_web_view_load_alternate_html(view, page.c_str(), failedUrl, nullptr);
     return true;
 }
@@ -239,8 +243,8 @@ void TillClient::pageFinishedLoading(WebKitWebView* view) {
     if (view != m_mainBrowser || m_printTaskMessageSent)
         return;
     m_printTaskMessageSent = true;
-    webkit_web_view_send_message_to_page(view, webkit_user_message_new(BridgeProtocol::printTaskMessage, nullptr),
-                                         nullptr, nullptr, nullptr);
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new(BridgeProtocol::printTaskMessage, nullptr), nullptr, nullptr, nullptr);
 }
 
 } // namespace kovra

@@ -1,3 +1,5 @@
 #include "till/shell/TillApp.h"
 
-int main(int argc, char** argv) { return kovra::TillApp(argc, argv).run(); }
+int main(int argc, char** argv) {
+    return kovra::TillApp(argc, argv).run();
+}
