@@ -171,6 +171,14 @@ def test_second_desk_is_refused_and_exits_zero(desktop, programs, back_office):
     assert back_office.count(LOGIN) == 1
 
 
+def test_without_a_lock_the_desk_goes_on_as_the_first(desktop, programs, back_office):
+    desk = start_desk(programs, env={"XDG_RUNTIME_DIR": "/proc/kovra-no-such-directory"})
+    desktop.window_titled(TITLE)
+    back_office.wait_for("/report", "ready")
+    assert "desk: no single-instance lock" in desk.stderr_text()
+    assert desk.running()
+
+
 def test_desk_starts_while_the_till_runs(desktop, programs, page_dir, back_office):
     with open(os.path.join(page_dir, "index.html"), "w", encoding="utf-8") as f:
         f.write('<!DOCTYPE html><html><head><meta charset="utf-8"><title>KovraDine</title></head>'
@@ -442,6 +450,8 @@ def test_failed_download_is_not_announced(desktop, programs, back_office):
     desk.wait_for_stderr("download: not completed")
     time.sleep(1)
     assert "下载成功" not in desk.stderr_text()
+    # A truncated file does not stay behind under the chosen name.
+    assert not os.path.exists(os.path.join(desk.home, "Downloads", "broken.csv"))
 
 
 def test_download_cancelled_in_the_save_dialog_is_not_announced(desktop, programs, back_office):

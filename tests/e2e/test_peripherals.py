@@ -43,8 +43,10 @@ def test_display_frame_and_status_request_on_a_serial_port(desktop, programs, pa
 
 def test_printer_list_leaves_out_fax_and_microsoft_queues_and_status_of_unknown_printers(
         desktop, programs, page_dir, till_workdir, private_cups):
-    # Queue names cannot hold spaces; the filter looks for the words anywhere, with their letter case.
-    queues = {"Office_Fax": False, "Microsoft_PDF": False, "MyMicrosoftXPS": False, "microsoft_pdf": True,
+    # The filter looks for the words anywhere, with their letter case. CUPS
+    # queue names hold no spaces and ignore case, so the lower-case names
+    # differ in more than their case from the left-out ones.
+    queues = {"Office_Fax": False, "Microsoft_PDF": False, "MyMicrosoftXPS": False, "microsoft_xps": True,
               "faxline": True, "KovraPOS58": True}
     for name in queues:
         private_cups.add_raw_queue(name, "socket://127.0.0.121:9100")

@@ -9,6 +9,7 @@
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/RecordingMessageBox.h"
+#include "tests/fixtures/TestProfiles.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ namespace {
 
 using test::FakePrinter;
 using test::hex;
+using test::kitchenProfile;
 
 constexpr char firstKitchen[] = "127.0.0.51";
 constexpr char secondKitchen[] = "127.0.0.52";
@@ -29,18 +31,6 @@ constexpr char slowPrinter[] = "127.0.0.54";
 constexpr char latePrinter[] = "127.0.0.55";
 constexpr char stuckPrinter[] = "127.0.0.56";
 constexpr char statusPrinter[] = "127.0.0.57";
-
-PrinterProfile kitchenProfile() {
-    PrinterProfile profile;
-    profile.zoom = {0x1D, 0x21, 0x00};
-    profile.zoomP1 = 16;
-    profile.zoomP2 = 1;
-    profile.zoomBoth = 17;
-    profile.roll = {0x1B, 0x4A, 0x00};
-    profile.cut = {0x1D, 0x56, 0x00};
-    profile.cutP = 1;
-    return profile;
-}
 
 KitchenTaskItem ticket(std::int32_t slot, std::string text, std::string size = "", std::int32_t feed = 0,
                        bool cut = false, std::int32_t alert = 0) {

@@ -1,13 +1,8 @@
 // The desktop and companion-process functions as the page calls them, over
 // recording window manager, file chooser and message box.
-#include "till/bridge/TillDevices.h"
 #include "till/peripherals/UpdaterLauncher.h"
 
-#include "tests/fixtures/DeviceCalls.h"
-#include "tests/fixtures/RecordingMessageBox.h"
-#include "tests/fixtures/RecordingSerialPorts.h"
-#include "tests/fixtures/RecordingSpooler.h"
-#include "tests/fixtures/RecordingWindowManager.h"
+#include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/TestPaths.h"
 
 #include <filesystem>
@@ -19,32 +14,7 @@ namespace {
 using test::callFunction;
 using test::js;
 
-class ScriptedFileChooser final : public FileChooser {
-public:
-    std::optional<std::string> chooseExistingFile(const FileFilter& filter) override {
-        filters.push_back(filter.name + "|" + filter.pattern);
-        return answer;
-    }
-    std::optional<std::string> answer;
-    std::vector<std::string> filters;
-};
-
-const DeviceResult yes = DeviceResult::boolean(true);
-const DeviceResult no = DeviceResult::boolean(false);
-
-class DesktopFunctionsTest : public ::testing::Test {
-protected:
-    DeviceResult call(std::string_view name, std::vector<JsArgument> arguments = {}) {
-        return callFunction(devices, name, std::move(arguments));
-    }
-
-    test::RecordingMessageBox messageBox;
-    ScriptedFileChooser fileChooser;
-    test::RecordingSpooler spooler;
-    test::RecordingWindowManager windows;
-    test::RecordingSerialPorts ports;
-    TillDevices devices{PlatformServices{messageBox, fileChooser, spooler, windows, ports}};
-};
+class DesktopFunctionsTest : public ::testing::Test, public test::DeviceTestBed {};
 
 TEST_F(DesktopFunctionsTest, MinimizeAndCloseAnswerTrueWhetherOrNotTheWindowExists) {
     windows.windows = {"KovraDine"};

@@ -1,6 +1,7 @@
 #include "till/printer/EscPosCommands.h"
 
 #include "tests/fixtures/Hex.h"
+#include "tests/fixtures/TestProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,7 @@ namespace kovra {
 namespace {
 
 using test::hex;
-
-PrinterProfile zoomProfile() {
-    PrinterProfile profile;
-    profile.zoom = {0x1D, 0x21, 0x00};
-    profile.zoomP1 = 16;
-    profile.zoomP2 = 1;
-    profile.zoomBoth = 17;
-    return profile;
-}
+using test::zoomProfile;
 
 TEST(EscPosCommandsTest, SizeKeywordsSetTheZoomByte) {
     struct Case {

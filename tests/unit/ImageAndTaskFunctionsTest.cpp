@@ -1,17 +1,11 @@
 // printLogo, checkImage and printTask as the page calls them: through their
 // rows of the function table, on the process's devices, with a recording
 // spooler and scripted network sockets under the real task link table.
-#include "till/bridge/TillDevices.h"
 #include "till/jobs/Bitmap.h"
 #include "till/jobs/RasterImage.h"
 
-#include "tests/fixtures/DeviceCalls.h"
+#include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"
-#include "tests/fixtures/RecordingMessageBox.h"
-#include "tests/fixtures/RecordingSerialPorts.h"
-#include "tests/fixtures/RecordingSpooler.h"
-#include "tests/fixtures/RecordingWindowManager.h"
-#include "tests/fixtures/ScriptedTcpNetwork.h"
 #include "tests/fixtures/TestImages.h"
 
 #include <gtest/gtest.h>
@@ -19,33 +13,12 @@
 namespace kovra {
 namespace {
 
-using test::callFunction;
 using test::hex;
 using test::js;
 using test::TestImages;
 
-class NoFileChooser final : public FileChooser {
-public:
-    std::optional<std::string> chooseExistingFile(const FileFilter&) override { return std::nullopt; }
-};
-
-const DeviceResult yes = DeviceResult::boolean(true);
-const DeviceResult no = DeviceResult::boolean(false);
-const DeviceResult undefined = DeviceResult::nothing();
-
-class ImageAndTaskFunctionsTest : public ::testing::Test {
+class ImageAndTaskFunctionsTest : public ::testing::Test, public test::DeviceTestBed {
 protected:
-    DeviceResult call(std::string_view name, std::vector<JsArgument> arguments = {}) {
-        return callFunction(devices, name, std::move(arguments));
-    }
-
-    test::RecordingMessageBox messageBox;
-    NoFileChooser fileChooser;
-    test::RecordingSpooler spooler;
-    test::RecordingWindowManager windows;
-    test::RecordingSerialPorts ports;
-    test::ScriptedTcpNetwork network;
-    TillDevices devices{PlatformServices{messageBox, fileChooser, spooler, windows, ports, network}};
     const std::string logo =
         TestImages::base64(TestImages::oneBit(384, 24, [](unsigned c, unsigned) { return c < 8; }));
 };

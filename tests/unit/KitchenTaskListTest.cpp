@@ -5,6 +5,7 @@
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/ScriptedTcpNetwork.h"
+#include "tests/fixtures/TestProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@ namespace kovra {
 namespace {
 
 using test::hex;
-
-// zoom 1D 21 00 with p1 16 (double width) and p2 1 (double height), roll
-// 1B 4A 00, cut 1D 56 00 with p 1.
-PrinterProfile kitchenProfile() {
-    PrinterProfile profile;
-    profile.zoom = {0x1D, 0x21, 0x00};
-    profile.zoomP1 = 16;
-    profile.zoomP2 = 1;
-    profile.zoomBoth = 17;
-    profile.roll = {0x1B, 0x4A, 0x00};
-    profile.cut = {0x1D, 0x56, 0x00};
-    profile.cutP = 1;
-    return profile;
-}
+using test::kitchenProfile;
 
 KitchenTaskItem item(std::int32_t slot, std::string text, std::string size = "", std::int32_t feed = 0,
                      bool cut = false, std::int32_t alert = 0, std::string head = "") {

@@ -1,14 +1,11 @@
 // The direct printer functions as the page calls them: through their rows of
 // the function table (count rules included), on the process's devices, with a
 // recording spooler and message box.
-#include "till/bridge/FunctionTable.h"
-#include "till/bridge/TillDevices.h"
 #include "till/printer/DeviceLock.h"
 #include "till/printer/LocalPrinterOperations.h"
 
+#include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"
-#include "tests/fixtures/RecordingMessageBox.h"
-#include "tests/fixtures/RecordingSpooler.h"
 #include "tests/fixtures/TestPaths.h"
 
 #include <filesystem>
@@ -19,39 +16,9 @@ namespace kovra {
 namespace {
 
 using test::hex;
+using test::js;
 
-class NoFileChooser final : public FileChooser {
-public:
-    std::optional<std::string> chooseExistingFile(const FileFilter&) override { return std::nullopt; }
-};
-
-// Services these functions never use.
-class NoWindows final : public WindowManager {
-public:
-    bool windowExists(std::string_view) override { return false; }
-    bool minimizeWindow(std::string_view) override { return false; }
-    bool closeWindow(std::string_view) override { return false; }
-    bool maximizeWindow(std::string_view) override { return false; }
-    int monitorCount() override { return 1; }
-};
-
-class NoSerialPorts final : public SerialPorts {
-public:
-    std::vector<std::string> list() override { return {}; }
-    std::unique_ptr<SerialPort> open(std::string_view) override { return nullptr; }
-};
-
-JsArgument arg(const char* text) {
-    return JsArgument{std::string(text)};
-}
-JsArgument arg(double number) {
-    return JsArgument{number};
-}
-JsArgument arg(bool flag) {
-    return JsArgument{flag};
-}
-
-class LocalPrinterFunctionsTest : public ::testing::Test {
+class LocalPrinterFunctionsTest : public ::testing::Test, public test::DeviceTestBed {
 protected:
     void SetUp() override {
         // Profiles come from ./dev, as in the till.
@@ -64,112 +31,95 @@ protected:
     }
     void TearDown() override { std::filesystem::current_path(m_previousDirectory); }
 
+    // The arguments written as plain values: call("printText", "P", "AB").
     template <typename... Arguments>
     DeviceResult call(std::string_view name, Arguments... arguments) {
-        for (const FunctionRow& row : functionTable()) {
-            if (row.name == name) {
-                const auto function = row.create(devices);
-                return callDeviceFunction(row, *function,
-                                          DeviceArguments(std::vector<JsArgument>{arg(arguments)...}));
-            }
-        }
-        ADD_FAILURE() << "no function " << name;
-        return DeviceResult::notHandled();
+        return DeviceTestBed::call(name, {js(arguments)...});
     }
 
     std::string writes(const std::string& printer) const { return hex(spooler.writes(printer)); }
 
-    static DeviceResult yes() { return DeviceResult::boolean(true); }
-    static DeviceResult no() { return DeviceResult::boolean(false); }
-    static DeviceResult undefined() { return DeviceResult::nothing(); }
-
     test::TemporaryDirectory m_folder;
     std::filesystem::path m_previousDirectory;
-    test::RecordingSpooler spooler;
-    test::RecordingMessageBox messageBox;
-    NoFileChooser fileChooser;
-    NoWindows windows;
-    NoSerialPorts serialPorts;
-    TillDevices devices{PlatformServices{messageBox, fileChooser, spooler, windows, serialPorts}};
 };
 
 TEST_F(LocalPrinterFunctionsTest, PrintingOnANameNeverOpenedFailsAndLeavesAnEntry) {
-    EXPECT_EQ(call("printText", "P", "AB"), no());
+    EXPECT_EQ(call("printText", "P", "AB"), no);
     EXPECT_TRUE(devices.printers.contains(u"P"));
     EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen());
     for (const char* name : {"printTagContent", "rollPaper"})
-        EXPECT_EQ(call(name, "P", 1.0), no()) << name;
-    EXPECT_EQ(call("cutPaper", "P"), no());
-    EXPECT_EQ(call("openCashDraw", "P"), no());
-    EXPECT_EQ(call("endPrintTask", "P"), no());
+        EXPECT_EQ(call(name, "P", 1.0), no) << name;
+    EXPECT_EQ(call("cutPaper", "P"), no);
+    EXPECT_EQ(call("openCashDraw", "P"), no);
+    EXPECT_EQ(call("endPrintTask", "P"), no);
     EXPECT_TRUE(spooler.events.empty());
 }
 
 TEST_F(LocalPrinterFunctionsTest, PrintTextSizesOnlyWithExactlyThreeArguments) {
-    ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes());
-    EXPECT_EQ(call("printText", "P", "AB", "zoomIn"), yes());
+    ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes);
+    EXPECT_EQ(call("printText", "P", "AB", "zoomIn"), yes);
     EXPECT_EQ(writes("P"), "[1D 21 11] [41 42] [1D 21 00]") << "size, text, back to normal: three writes";
 
     spooler.events.clear();
-    EXPECT_EQ(call("printText", "P", "AB", "zoomIn", "extra"), yes());
+    EXPECT_EQ(call("printText", "P", "AB", "zoomIn", "extra"), yes);
     EXPECT_EQ(writes("P"), "[41 42] [1D 21 00]") << "four arguments: no size command";
 
     spooler.events.clear();
-    EXPECT_EQ(call("printText", "P", "AB"), yes());
+    EXPECT_EQ(call("printText", "P", "AB"), yes);
     EXPECT_EQ(writes("P"), "[41 42] [1D 21 00]");
 
     spooler.events.clear();
-    EXPECT_EQ(call("printText", "P", "", 5.0), yes());
+    EXPECT_EQ(call("printText", "P", "", 5.0), yes);
     EXPECT_EQ(writes("P"), "[1D 21 00] [] [1D 21 00]") << "a number as keyword reads as \"\": byte as it was";
 }
 
 TEST_F(LocalPrinterFunctionsTest, TagContentIsTextThenCrLf) {
-    ASSERT_EQ(call("openPrinter", "P"), yes());
-    EXPECT_EQ(call("printTagContent", "P", ""), yes());
-    EXPECT_EQ(call("printTagContent", "P", "桌1"), yes());
+    ASSERT_EQ(call("openPrinter", "P"), yes);
+    EXPECT_EQ(call("printTagContent", "P", ""), yes);
+    EXPECT_EQ(call("printTagContent", "P", "桌1"), yes);
     EXPECT_EQ(writes("P"), "[00] [0D 0A] [D7 C0 31] [0D 0A]");
 }
 
 TEST_F(LocalPrinterFunctionsTest, CutPaperAlternativePersistsForTheKey) {
-    ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes());
-    EXPECT_EQ(call("cutPaper", "P"), yes());
-    EXPECT_EQ(call("cutPaper", "P", false), yes()) << "the second argument's value is never read";
-    EXPECT_EQ(call("cutPaper", "P"), yes());
-    EXPECT_EQ(call("cutPaper", "P", 1.0, 2.0), yes()) << "three arguments: true, nothing written";
+    ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes);
+    EXPECT_EQ(call("cutPaper", "P"), yes);
+    EXPECT_EQ(call("cutPaper", "P", false), yes) << "the second argument's value is never read";
+    EXPECT_EQ(call("cutPaper", "P"), yes);
+    EXPECT_EQ(call("cutPaper", "P", 1.0, 2.0), yes) << "three arguments: true, nothing written";
     EXPECT_EQ(writes("P"), "[1D 56 00] [1D 56 01] [1D 56 01]");
-    EXPECT_EQ(call("cutPaper"), no()) << "no argument at all";
+    EXPECT_EQ(call("cutPaper"), no) << "no argument at all";
 }
 
 TEST_F(LocalPrinterFunctionsTest, RollPaperWritesEachFeedCommandAlone) {
-    ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes());
-    EXPECT_EQ(call("rollPaper", "P", 3.0), yes());
+    ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes);
+    EXPECT_EQ(call("rollPaper", "P", 3.0), yes);
     EXPECT_EQ(writes("P"), "[1B 4A 15]");
     devices.printers.findOrCreateSession(u"P").profile.rollP1 = 3;
     devices.printers.findOrCreateSession(u"P").profile.rollP2 = 2;
     spooler.events.clear();
-    EXPECT_EQ(call("rollPaper", "P", 4.0), yes());
+    EXPECT_EQ(call("rollPaper", "P", 4.0), yes);
     EXPECT_EQ(writes("P"), "[1B 4A 15] [1B 4A 15] [1B 4A 1C]");
-    EXPECT_EQ(call("rollPaper", "P"), no()) << "one argument";
+    EXPECT_EQ(call("rollPaper", "P"), no) << "one argument";
 }
 
 TEST_F(LocalPrinterFunctionsTest, DrawerPulseParametersStayForEveryPrinter) {
-    ASSERT_EQ(call("openPrinter", "A"), yes());
-    ASSERT_EQ(call("openPrinter", "B"), yes());
-    EXPECT_EQ(call("openCashDraw", "A"), yes());
-    EXPECT_EQ(call("openCashDraw", "A", 0.0, 25.0), yes()) << "three arguments: parameters not used";
-    EXPECT_EQ(call("openCashDraw", "A", 0.0, 25.0, 250.0), yes());
-    EXPECT_EQ(call("openCashDraw", "B"), yes());
+    ASSERT_EQ(call("openPrinter", "A"), yes);
+    ASSERT_EQ(call("openPrinter", "B"), yes);
+    EXPECT_EQ(call("openCashDraw", "A"), yes);
+    EXPECT_EQ(call("openCashDraw", "A", 0.0, 25.0), yes) << "three arguments: parameters not used";
+    EXPECT_EQ(call("openCashDraw", "A", 0.0, 25.0, 250.0), yes);
+    EXPECT_EQ(call("openCashDraw", "B"), yes);
     EXPECT_EQ(writes("A"), "[1B 70 01 32 32] [1B 70 01 32 32] [1B 70 00 19 FA]");
     EXPECT_EQ(writes("B"), "[1B 70 00 19 FA]");
-    EXPECT_EQ(call("openCashDraw", "Closed", 1.0, 2.0, 3.0), no());
-    EXPECT_EQ(call("openCashDraw", "B"), yes());
+    EXPECT_EQ(call("openCashDraw", "Closed", 1.0, 2.0, 3.0), no);
+    EXPECT_EQ(call("openCashDraw", "B"), yes);
     EXPECT_EQ(writes("B"), "[1B 70 00 19 FA] [1B 70 00 19 FA]") << "a printer not open changes nothing";
 }
 
 TEST_F(LocalPrinterFunctionsTest, StartAndEndPrintTask) {
-    EXPECT_EQ(call("startPrintTask", "P"), yes());
-    EXPECT_EQ(call("printText", "P", "x"), yes());
-    EXPECT_EQ(call("endPrintTask", "P"), yes());
+    EXPECT_EQ(call("startPrintTask", "P"), yes);
+    EXPECT_EQ(call("printText", "P", "x"), yes);
+    EXPECT_EQ(call("endPrintTask", "P"), yes);
     EXPECT_EQ(spooler.calls("P"), (std::vector<std::string>{"open", "startDocument", "startPage", "write",
                                                             "write", "endPage", "endDocument", "close"}));
     EXPECT_EQ(hex(spooler.events.at(1).bytes), hex(std::string_view("My Document")));
@@ -178,12 +128,12 @@ TEST_F(LocalPrinterFunctionsTest, StartAndEndPrintTask) {
 }
 
 TEST_F(LocalPrinterFunctionsTest, StartPrintTaskOnAnOpenPrinterUsesItsHandle) {
-    ASSERT_EQ(call("openPrinter", "P"), yes());
-    EXPECT_EQ(call("startPrintTask", "P"), yes());
+    ASSERT_EQ(call("openPrinter", "P"), yes);
+    EXPECT_EQ(call("startPrintTask", "P"), yes);
     EXPECT_EQ(spooler.calls("P"), (std::vector<std::string>{"open", "startDocument", "startPage"}));
 
     spooler.failures["startDocument"] = 1286;
-    EXPECT_EQ(call("startPrintTask", "P"), no());
+    EXPECT_EQ(call("startPrintTask", "P"), no);
     EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{{"StartDocPrinter", "1286"}}));
     EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen());
     EXPECT_EQ(spooler.calls("P").back(), "close");
@@ -191,14 +141,14 @@ TEST_F(LocalPrinterFunctionsTest, StartPrintTaskOnAnOpenPrinterUsesItsHandle) {
 
 TEST_F(LocalPrinterFunctionsTest, StartPrintTaskFailures) {
     spooler.missing.insert("Gone");
-    EXPECT_EQ(call("startPrintTask", "Gone"), no());
+    EXPECT_EQ(call("startPrintTask", "Gone"), no);
     ASSERT_EQ(messageBox.shown.size(), 1u);
     EXPECT_EQ(messageBox.shown[0].caption, "Gone");
     EXPECT_EQ(messageBox.shown[0].text, "开启打印机失败！");
 
     messageBox.shown.clear();
     spooler.failures["startPage"] = 1287;
-    EXPECT_EQ(call("startPrintTask", "P"), no());
+    EXPECT_EQ(call("startPrintTask", "P"), no);
     EXPECT_EQ(messageBox.shown,
               (std::vector<test::RecordingMessageBox::Shown>{{"StartPagePrinter", "1287"}}));
     EXPECT_EQ(spooler.calls("P"),
@@ -212,13 +162,13 @@ TEST_F(LocalPrinterFunctionsTest, EndPrintTaskAlwaysClosesOnlyTheAnswerDiffers) 
         DeviceResult expected;
         std::vector<std::string> calls;
     } const cases[] = {
-        {"none", yes(), {"endPage", "endDocument", "close"}},
-        {"endPage", no(), {"endPage", "endDocument", "close"}},
-        {"endDocument", no(), {"endPage", "endDocument", "close"}},
+        {"none", yes, {"endPage", "endDocument", "close"}},
+        {"endPage", no, {"endPage", "endDocument", "close"}},
+        {"endDocument", no, {"endPage", "endDocument", "close"}},
     };
     for (const Case& c : cases) {
         spooler.failures.clear();
-        ASSERT_EQ(call("startPrintTask", "P"), yes());
+        ASSERT_EQ(call("startPrintTask", "P"), yes);
         spooler.events.clear();
         spooler.failures[c.failing] = 1;
         EXPECT_EQ(call("endPrintTask", "P"), c.expected) << c.failing;
@@ -228,49 +178,49 @@ TEST_F(LocalPrinterFunctionsTest, EndPrintTaskAlwaysClosesOnlyTheAnswerDiffers) 
 }
 
 TEST_F(LocalPrinterFunctionsTest, CloseCurPrinterForgetsOnlyAnOpenPrinter) {
-    ASSERT_EQ(call("getPrinterDiffConfig", "P", "58T"), undefined());
-    EXPECT_EQ(call("closeCurPrinter", "P"), undefined());
+    ASSERT_EQ(call("getPrinterDiffConfig", "P", "58T"), undefined);
+    EXPECT_EQ(call("closeCurPrinter", "P"), undefined);
     EXPECT_EQ(hex(devices.printers.findOrCreateSession(u"P").profile.cut), "1D 56 00")
         << "not open: profile kept";
 
-    ASSERT_EQ(call("openPrinter", "P"), yes());
-    EXPECT_EQ(call("closeCurPrinter", "P"), undefined());
+    ASSERT_EQ(call("openPrinter", "P"), yes);
+    EXPECT_EQ(call("closeCurPrinter", "P"), undefined);
     EXPECT_FALSE(devices.printers.contains(u"P"));
     EXPECT_EQ(spooler.openPrinters(), 0);
 
-    ASSERT_EQ(call("openPrinter", "P"), yes());
-    EXPECT_EQ(call("cutPaper", "P"), yes());
+    ASSERT_EQ(call("openPrinter", "P"), yes);
+    EXPECT_EQ(call("cutPaper", "P"), yes);
     EXPECT_EQ(writes("P"), "[00 00 00]") << "reopened after close: all-zero profile";
-    EXPECT_EQ(call("closeCurPrinter"), no());
+    EXPECT_EQ(call("closeCurPrinter"), no);
 }
 
 TEST_F(LocalPrinterFunctionsTest, OpeningAnOpenNameClosesTheOldHandleFirst) {
-    ASSERT_EQ(call("openPrinter", "P"), yes());
-    ASSERT_EQ(call("openPrinter", "P"), yes());
+    ASSERT_EQ(call("openPrinter", "P"), yes);
+    ASSERT_EQ(call("openPrinter", "P"), yes);
     EXPECT_EQ(spooler.calls("P"), (std::vector<std::string>{"open", "close", "open"}));
     EXPECT_EQ(spooler.openPrinters(), 1);
 }
 
 TEST_F(LocalPrinterFunctionsTest, OpenPrinterWithModel) {
-    ASSERT_EQ(call("openPrinterWithModel", "P", "8007M"), yes());
+    ASSERT_EQ(call("openPrinterWithModel", "P", "8007M"), yes);
     PrinterSession& session = devices.printers.findOrCreateSession(u"P");
     EXPECT_EQ(session.model, u"8007M");
     EXPECT_EQ(session.profile.cutP, 66);
 
     spooler.missing.insert("P");
-    EXPECT_EQ(call("openPrinterWithModel", "P", "58T"), no());
+    EXPECT_EQ(call("openPrinterWithModel", "P", "58T"), no);
     EXPECT_EQ(session.model, u"8007M") << "a failed open keeps the model";
     EXPECT_EQ(session.profile.cutP, 66) << "and the profile";
 
     spooler.missing.clear();
-    ASSERT_EQ(call("openPrinterWithModel", "P", ""), yes());
+    ASSERT_EQ(call("openPrinterWithModel", "P", ""), yes);
     EXPECT_EQ(hex(session.profile.cut), "1D 56 30") << "empty model: normal.ini";
 }
 
 TEST_F(LocalPrinterFunctionsTest, OpenPrinterDoesNotLoadAProfile) {
-    ASSERT_EQ(call("getPrinterDiffConfig", "P", "58T"), undefined());
-    ASSERT_EQ(call("openPrinter", "P"), yes());
-    EXPECT_EQ(call("cutPaper", "P"), yes());
+    ASSERT_EQ(call("getPrinterDiffConfig", "P", "58T"), undefined);
+    ASSERT_EQ(call("openPrinter", "P"), yes);
+    EXPECT_EQ(call("cutPaper", "P"), yes);
     EXPECT_EQ(writes("P"), "[1D 56 00]");
 }
 
@@ -280,38 +230,31 @@ TEST_F(LocalPrinterFunctionsTest, WrongArgumentCounts) {
         std::vector<JsArgument> arguments;
         DeviceResult expected;
     } const cases[] = {
-        {"openPrinter", {}, no()},
-        {"openPrinter", {arg("P"), arg("Q")}, no()},
-        {"openPrinterWithModel", {arg("P")}, no()},
-        {"closeCurPrinter", {}, no()},
-        {"printText", {arg("P")}, no()},
-        {"rollPaper", {arg("P"), arg(1.0), arg(2.0)}, no()},
-        {"printTagContent", {arg("P")}, no()},
-        {"startPrintTask", {arg("P"), arg("Q")}, no()},
-        {"endPrintTask", {}, no()},
-        {"getPrinterDiffConfig", {arg("P")}, no()},
-        {"openCashDraw", {}, no()},
+        {"openPrinter", {}, no},
+        {"openPrinter", {js("P"), js("Q")}, no},
+        {"openPrinterWithModel", {js("P")}, no},
+        {"closeCurPrinter", {}, no},
+        {"printText", {js("P")}, no},
+        {"rollPaper", {js("P"), js(1.0), js(2.0)}, no},
+        {"printTagContent", {js("P")}, no},
+        {"startPrintTask", {js("P"), js("Q")}, no},
+        {"endPrintTask", {}, no},
+        {"getPrinterDiffConfig", {js("P")}, no},
+        {"openCashDraw", {}, no},
     };
-    for (const Case& c : cases) {
-        for (const FunctionRow& row : functionTable()) {
-            if (row.name == c.name) {
-                const auto function = row.create(devices);
-                EXPECT_EQ(callDeviceFunction(row, *function, DeviceArguments(c.arguments)), c.expected)
-                    << c.name;
-            }
-        }
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceTestBed::call(c.name, c.arguments), c.expected) << c.name;
     EXPECT_TRUE(spooler.events.empty()) << "nothing was opened";
     EXPECT_TRUE(messageBox.shown.empty());
 }
 
 TEST_F(LocalPrinterFunctionsTest, DiffConfigLoadsForANameNeverOpened) {
-    EXPECT_EQ(call("getPrinterDiffConfig", "New", "58T"), undefined());
+    EXPECT_EQ(call("getPrinterDiffConfig", "New", "58T"), undefined);
     PrinterSession& session = devices.printers.findOrCreateSession(u"New");
     EXPECT_FALSE(session.isOpen());
     EXPECT_EQ(session.model, u"") << "the model field is not changed";
     EXPECT_EQ(session.profile.zoomBoth, 0x11);
-    EXPECT_EQ(call("printText", "New", "x"), no());
+    EXPECT_EQ(call("printText", "New", "x"), no);
 }
 
 TEST_F(LocalPrinterFunctionsTest, ModelListComesFromTheDevFolder) {

@@ -2,66 +2,22 @@
 // their rows of the function table, with scripted sockets and a fixed local
 // address table.
 #include "platform/Ipv4Address.h"
-#include "till/bridge/TillDevices.h"
 
-#include "tests/fixtures/DeviceCalls.h"
+#include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"
-#include "tests/fixtures/RecordingMessageBox.h"
-#include "tests/fixtures/RecordingSerialPorts.h"
-#include "tests/fixtures/RecordingSpooler.h"
-#include "tests/fixtures/RecordingWindowManager.h"
-#include "tests/fixtures/ScriptedTcpNetwork.h"
+#include "tests/fixtures/TestProfiles.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra {
 namespace {
 
-using test::callFunction;
 using test::hex;
 using test::js;
 
-class NoFileChooser final : public FileChooser {
-public:
-    std::optional<std::string> chooseExistingFile(const FileFilter&) override { return std::nullopt; }
-};
-
-class FixedInterfaces final : public NetworkInterfaces {
-public:
-    std::optional<std::vector<Ipv4InterfaceRow>> rows = std::vector<Ipv4InterfaceRow>{};
-    std::optional<std::vector<Ipv4InterfaceRow>> ipv4Rows() override { return rows; }
-};
-
-const DeviceResult yes = DeviceResult::boolean(true);
-const DeviceResult no = DeviceResult::boolean(false);
-const DeviceResult undefined = DeviceResult::nothing();
-
-class NetFunctionsTest : public ::testing::Test {
+class NetFunctionsTest : public ::testing::Test, public test::DeviceTestBed {
 protected:
-    void SetUp() override {
-        PrinterProfile& profile = devices.printers.kitchenProfile();
-        profile.zoom = {0x1D, 0x21, 0x00};
-        profile.zoomP1 = 16;
-        profile.zoomP2 = 1;
-        profile.zoomBoth = 17;
-        profile.roll = {0x1B, 0x4A, 0x00};
-        profile.cut = {0x1D, 0x56, 0x00};
-        profile.cutP = 1;
-    }
-
-    DeviceResult call(std::string_view name, std::vector<JsArgument> arguments = {}) {
-        return callFunction(devices, name, std::move(arguments));
-    }
-
-    test::RecordingMessageBox messageBox;
-    NoFileChooser fileChooser;
-    test::RecordingSpooler spooler;
-    test::RecordingWindowManager windows;
-    test::RecordingSerialPorts ports;
-    test::ScriptedTcpNetwork network;
-    FixedInterfaces interfaces;
-    TillDevices devices{
-        PlatformServices{messageBox, fileChooser, spooler, windows, ports, network, interfaces}};
+    void SetUp() override { devices.printers.kitchenProfile() = test::kitchenProfile(); }
 };
 
 TEST_F(NetFunctionsTest, StartIPPrintTaskNamesASlotOnlyWithExactlyTwoArguments) {

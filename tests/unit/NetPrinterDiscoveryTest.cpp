@@ -3,6 +3,7 @@
 #include "till/jobs/NetPrinterDiscovery.h"
 
 #include "platform/Ipv4Address.h"
+#include "tests/fixtures/FixedInterfaces.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/ScriptedTcpNetwork.h"
 
@@ -20,12 +21,6 @@ std::uint32_t ip(const char* dotted) {
 Ipv4InterfaceRow row(const char* address, const char* mask) {
     return {ip(address), ip(mask)};
 }
-
-class FixedInterfaces final : public NetworkInterfaces {
-public:
-    std::optional<std::vector<Ipv4InterfaceRow>> rows;
-    std::optional<std::vector<Ipv4InterfaceRow>> ipv4Rows() override { return rows; }
-};
 
 struct RangeCase {
     const char* why;
@@ -71,7 +66,7 @@ protected:
                                    NetTimeouts{std::chrono::milliseconds(50)});
     }
 
-    FixedInterfaces interfaces;
+    test::FixedInterfaces interfaces;
     test::ScriptedTcpNetwork network;
     test::RecordingMessageBox messageBox;
 };

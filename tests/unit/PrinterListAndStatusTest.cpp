@@ -1,83 +1,21 @@
 // getPrinterList and getPrinterStatus as the page calls them, over a scripted
 // scheduler and service manager.
-#include "till/bridge/TillDevices.h"
 #include "till/peripherals/PrinterListing.h"
 #include "till/peripherals/PrinterStatusCheck.h"
 
-#include "tests/fixtures/DeviceCalls.h"
-#include "tests/fixtures/RecordingMessageBox.h"
-#include "tests/fixtures/RecordingSerialPorts.h"
-#include "tests/fixtures/RecordingSpooler.h"
-#include "tests/fixtures/RecordingWindowManager.h"
+#include "tests/fixtures/DeviceTestBed.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra {
 namespace {
 
-using test::callFunction;
 using test::js;
-
-class ScriptedQueues final : public PrinterQueues {
-public:
-    bool schedulerAvailable() override {
-        ++availabilityChecks;
-        return availableAfterChecks >= 0 && availabilityChecks > availableAfterChecks;
-    }
-    std::optional<std::vector<std::string>> printerNames() override { return names; }
-    std::optional<PrinterCondition> condition(std::string_view name) override {
-        lockHeldWhileAsked = test::deviceLockHeldElsewhere();
-        asked.emplace_back(name);
-        return printerCondition;
-    }
-
-    int availableAfterChecks = 0; // -1: never
-    int availabilityChecks = 0;
-    std::optional<std::vector<std::string>> names = std::vector<std::string>{};
-    std::optional<PrinterCondition> printerCondition = PrinterCondition{};
-    std::vector<std::string> asked;
-    bool lockHeldWhileAsked = false;
-};
-
-class ScriptedServiceManager final : public ServiceManager {
-public:
-    ServiceStart ensureRunning(std::string_view unit) override {
-        units.emplace_back(unit);
-        return answer;
-    }
-    ServiceStart answer = ServiceStart::Started;
-    std::vector<std::string> units;
-};
-
-class NoFileChooser final : public FileChooser {
-public:
-    std::optional<std::string> chooseExistingFile(const FileFilter&) override { return std::nullopt; }
-};
 
 using Names = std::vector<std::string>;
 const test::RecordingMessageBox::Shown failureBox{"提示", "打印机检索服务失败！请检查!"};
 
-class PrinterListAndStatusTest : public ::testing::Test {
-protected:
-    DeviceResult call(std::string_view name, std::vector<JsArgument> arguments = {}) {
-        return callFunction(devices, name, std::move(arguments));
-    }
-
-    test::RecordingMessageBox messageBox;
-    NoFileChooser fileChooser;
-    test::RecordingSpooler spooler;
-    test::RecordingWindowManager windows;
-    test::RecordingSerialPorts ports;
-    ScriptedQueues queues;
-    ScriptedServiceManager serviceManager;
-    TillDevices devices{PlatformServices{.messageBox = messageBox,
-                                         .fileChooser = fileChooser,
-                                         .spooler = spooler,
-                                         .windowManager = windows,
-                                         .serialPorts = ports,
-                                         .printerQueues = queues,
-                                         .serviceManager = serviceManager}};
-};
+class PrinterListAndStatusTest : public ::testing::Test, public test::DeviceTestBed {};
 
 TEST_F(PrinterListAndStatusTest, LeavesOutDocumentWritersAndFaxQueuesKeepingTheOrder) {
     queues.names = Names{"Microsoft XPS Document Writer",

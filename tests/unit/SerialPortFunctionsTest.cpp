@@ -1,48 +1,22 @@
 // The serial port functions as the page calls them, over a recording port.
-#include "till/bridge/TillDevices.h"
-
-#include "tests/fixtures/DeviceCalls.h"
+#include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"
-#include "tests/fixtures/RecordingMessageBox.h"
-#include "tests/fixtures/RecordingSerialPorts.h"
-#include "tests/fixtures/RecordingSpooler.h"
-#include "tests/fixtures/RecordingWindowManager.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra {
 namespace {
 
-using test::callFunction;
 using test::hex;
 using test::js;
 
-class NoFileChooser final : public FileChooser {
-public:
-    std::optional<std::string> chooseExistingFile(const FileFilter&) override { return std::nullopt; }
-};
-
-const DeviceResult yes = DeviceResult::boolean(true);
-const DeviceResult no = DeviceResult::boolean(false);
-const DeviceResult undefined = DeviceResult::nothing();
-
-class SerialPortFunctionsTest : public ::testing::Test {
+class SerialPortFunctionsTest : public ::testing::Test, public test::DeviceTestBed {
 protected:
     void SetUp() override {
         ports.port("ttyUSB0");
         ports.port("ttyS1");
     }
-    DeviceResult call(std::string_view name, std::vector<JsArgument> arguments = {}) {
-        return callFunction(devices, name, std::move(arguments));
-    }
     std::string sent(const std::string& port) { return hex(ports.port(port).bytes); }
-
-    test::RecordingMessageBox messageBox;
-    NoFileChooser fileChooser;
-    test::RecordingSpooler spooler;
-    test::RecordingWindowManager windows;
-    test::RecordingSerialPorts ports;
-    TillDevices devices{PlatformServices{messageBox, fileChooser, spooler, windows, ports}};
 };
 
 TEST_F(SerialPortFunctionsTest, ListsThePortsAsTheSystemGivesThem) {

@@ -4,6 +4,7 @@
 #include "platform/DialogAutomation.h"
 #include "till/shell/GtkMessageBox.h"
 
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
 namespace kovra {
@@ -107,10 +108,35 @@ gboolean DownloadSaver::onFailed(WebKitDownload* download, GError* error, gpoint
     return FALSE;
 }
 
+bool DownloadSaver::endedShort(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response)
+        return false;
+    const guint64 expected = webkit_uri_response_get_content_length(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* encoding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+    // An encoded body is counted decoded, so its length says nothing.
+    if (expected == 0 || (encoding && g_ascii_strcasecmp(encoding, "identity") != 0))
+        return false;
+    return webkit_download_get_received_data_length(download) < expected;
+}
+
 void DownloadSaver::onFinished(WebKitDownload* download, gpointer self) {
     auto* saver = static_cast<DownloadSaver*>(self);
     if (g_object_get_data(G_OBJECT(download), failedKey))
         return;
+    // A server that closes the connection early ends the download as if it
+    // were whole; a truncated file under the chosen name would pass for one.
+    if (endedShort(download)) {
+        diagnostic("download", "not completed: the connection closed before the end of the file");
+        if (const char* destination = webkit_download_get_destination(download)) {
+            if (gchar* path = g_filename_from_uri(destination, nullptr, nullptr)) {
+                g_unlink(path);
+                g_free(path);
+            }
+        }
+        return;
+    }
     if (saver->m_completion == Completion::Announce)
         GtkMessageBox().show("提示", "下载成功！", MessageBoxButtons::Ok);
 }

@@ -27,6 +27,7 @@ private:
     static gboolean onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self);
     static void onFinished(WebKitDownload* download, gpointer self);
     static gboolean onFailed(WebKitDownload* download, GError* error, gpointer self);
+    static bool endedShort(WebKitDownload* download);
     std::string proposedPath(const char* suggestedName) const;
     static std::optional<std::string> askForPath(const std::string& proposal);
 

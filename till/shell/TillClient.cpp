@@ -17,13 +17,6 @@ namespace {
 
 constexpr char openerKey[] = "kovra-opener-window";
 
-std::optional<std::string> documentsFolder() {
-    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    if (!folder)
-        return std::nullopt;
-    return std::string(folder);
-}
-
 gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;
 }
@@ -52,7 +45,8 @@ gboolean answerBeforeUnload(WebKitWebView*, WebKitScriptDialog* dialog, gpointer
 
 TillClient::TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::function<void()> quitMainLoop)
     : m_engine(engine), m_consoleLog(consoleLog), m_quitMainLoop(std::move(quitMainLoop)),
-      m_downloads(documentsFolder(), DownloadSaver::Completion::Silent) {
+      m_downloads(DownloadSaver::userFolder(G_USER_DIRECTORY_DOCUMENTS, "Documents"),
+                  DownloadSaver::Completion::Silent) {
     m_downloads.watch(m_engine.context());
 }
 
