@@ -5,6 +5,7 @@
 #include "platform/X11WindowManager.h"
 #include "till/shell/ErrorPage.h"
 #include "till/shell/LoadError.h"
+#include "till/shell/PageProcessEnd.h"
 #include "till/shell/PrimaryMonitor.h"
 
 #include <algorithm>
@@ -92,6 +93,10 @@ void DeskClient::attach(WebKitWebView* view, GtkWidget* window) {
                          return client->showErrorPage(browser, failedUrl, error);
                      }),
                      this);
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* browser, WebKitWebProcessTerminationReason reason,
+                                    DeskClient* client) { client->pageProcessEnded(browser, reason); }),
+                     this);
     g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* destroyed, DeskClient* client) {
                          client->windowDestroyed(destroyed);
@@ -171,6 +176,15 @@ bool DeskClient::showErrorPage(WebKitWebView* view, const char* failedUrl, GErro
     const std::string page = ErrorPage::html(url, loadError.name, loadError.code);
     webkit_web_view_load_alternate_html(view, page.c_str(), url.c_str(), nullptr);
     return true;
+}
+
+void DeskClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+    PageProcessEnd::report("desk", view, reason);
+    // As for a server that cannot be reached: the error page, and F5 to try
+    // again. The site may hold a half-filled form, which a reload of its own
+    // accord would throw away.
+    const char* uri = webkit_web_view_get_uri(view);
+    PageProcessEnd::showErrorPage(view, uri ? uri : "");
 }
 
 } // namespace kovra

@@ -42,6 +42,7 @@ private:
     void windowDestroyed(GtkWidget* window);
     void renameAndMaximise(WebKitWebView* view);
     bool showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error);
+    void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason);
 
     BrowserEngine& m_engine;
     std::function<void()> m_quitMainLoop;

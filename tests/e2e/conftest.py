@@ -37,6 +37,9 @@ def programs(desktop):
     yield start
     for program in reversed(started):
         program.stop()
+    problems = [line for program in started for line in program.problems]
+    if problems:
+        pytest.fail("a program under test reported:\n" + "\n".join(problems), pytrace=False)
 
 
 @pytest.fixture(scope="module")

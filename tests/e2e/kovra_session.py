@@ -13,9 +13,15 @@ import subprocess
 import tempfile
 import time
 
+import sanitizer_env
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD_DIR = os.environ.get("KOVRA_BUILD_DIR", os.path.join(HERE, "..", "..", "build"))
 SOURCE_DIR = os.environ.get("KOVRA_SOURCE_DIR", os.path.join(HERE, "..", ".."))
+# Lines on a program's standard error that fail the test that ran it: a page
+# process that died (the programs say so), and any sanitizer report.
+PAGE_PROCESS_END = "page process ended"
+SANITIZER_REPORTS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:")
 MONITOR_WIDTH = 1366
 MONITOR_HEIGHT = 768
 
@@ -152,8 +158,11 @@ class Program:
         }
         environment.update(env or {})
         self.env = desktop.env(environment)
+        self.page_process_end_expected = False
+        self.problems = None
         program = os.path.join(BUILD_DIR, executable)
         command = [program] + list(arguments)
+        command, self.env = sanitizer_env.wrap(command, self.env)
         if page_dir is not None:
             command = ["unshare", "-m", "--propagation", "private",
                        os.path.join(HERE, "run_in_namespace.sh"), page_dir] + command
@@ -191,7 +200,43 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
+    def web_process_pids(self):
+        """The engine's page processes of this program (they stay in its session)."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat[stat.rindex(")") + 2:].split()
+            # fields[3] is the session id; the program leads its own session.
+            if name.startswith("WebKitWebProces") and int(fields[3]) == self.process.pid:
+                pids.append(int(entry))
+        return pids
+
+    def expect_page_process_end(self):
+        """The test ends the page process itself; its diagnostic is no failure."""
+        self.page_process_end_expected = True
+
+    def find_problems(self):
+        """Lines of standard error that show a dead page process or a sanitizer report."""
+        problems = []
+        for line in self.stderr_text().splitlines():
+            if PAGE_PROCESS_END in line and not self.page_process_end_expected:
+                problems.append(line)
+            elif any(report in line for report in SANITIZER_REPORTS):
+                problems.append(line)
+        return problems
+
     def stop(self):
+        if self.problems is None:
+            # Read before the program is told to end: what it says while it
+            # is being killed is no fault of the test.
+            self.problems = self.find_problems()
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGTERM)
             try:

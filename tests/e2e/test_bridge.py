@@ -2,6 +2,7 @@
 functions read their arguments and answer."""
 
 import http.server
+import json
 import os
 import threading
 
@@ -145,3 +146,104 @@ def test_focus_changes_of_editable_state_reach_the_ui_process(desktop, programs,
     lines = [line for line in till.stderr_text().splitlines() if "focused node editable" in line]
     assert lines == ["till: focused node editable: true", "till: focused node editable: false",
                      "till: focused node editable: true"]
+
+
+# Documents of a foreign origin, trying every way to pass for the till -------
+
+ATTACK_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>Attack</title></head><body><script>
+function report(name, value) { console.log("RESULT " + name + "=" + JSON.stringify(value)); }
+function probe(w) { try { return typeof w.getPrinterModelList + "/" + typeof w.printText; } catch (e) { return "blocked"; } }
+var spoofed = %(spoofed)s;
+// The page's own world lets it replace these; the till must not believe them.
+window.origin = spoofed;
+try { Object.defineProperty(window, "origin", {value: spoofed}); } catch (e) {}
+report("top", probe(window));
+function frame(name, set) {
+    var f = document.createElement("iframe");
+    set(f);
+    // An about:blank frame loads during appendChild: listen first.
+    f.addEventListener("load", function () { report(name, probe(f.contentWindow)); });
+    document.body.appendChild(f);
+    report(name + "-at-once", probe(f.contentWindow));
+    return f;
+}
+frame("blank", function (f) {});
+frame("srcdoc", function (f) { f.srcdoc = "<p>srcdoc</p>"; });
+frame("blob", function (f) {
+    f.src = URL.createObjectURL(new Blob(["<p>blob</p>"], {type: "text/html"}));
+});
+frame("javascript", function (f) { f.src = "javascript:'<p>javascript</p>'"; });
+window.addEventListener("message", function (event) { report(event.data[0], event.data[1]); });
+var data = document.createElement("iframe");
+data.src = "data:text/html,<script>parent.postMessage(['data', typeof getPrinterModelList + '/' + typeof printText], '*')<\\/script>";
+document.body.appendChild(data);
+var sameOrigin = document.createElement("iframe");
+sameOrigin.src = "probe.html";
+document.body.appendChild(sameOrigin);
+var blankPopup = window.open("", "blankPopup", "width=200,height=100");
+report("popup-blank", probe(blankPopup));
+window.open("probe.html?popup", "foreignPopup", "width=200,height=100");
+</script></body></html>
+"""
+
+PROBE_PAGE = """<!DOCTYPE html><html><body><script>
+console.log("RESULT " + (location.search ? "popup-foreign" : "iframe") + "=" +
+            JSON.stringify(typeof window.getPrinterModelList + "/" + typeof window.printText));
+</script></body></html>
+"""
+
+SPOOF_CASES = ["top", "blank-at-once", "blank", "srcdoc", "blob", "javascript", "data", "iframe",
+               "popup-blank", "popup-foreign"]
+
+
+@pytest.fixture
+def attack_site():
+    """A foreign http site on 127.0.0.1 whose page pretends to be of another origin."""
+    pages = {}
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            data = pages.get(self.path.split("?")[0], "").encode()
+            self.send_response(200 if data else 404)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield "http://127.0.0.1:%d" % server.server_address[1], pages
+    server.shutdown()
+
+
+@pytest.mark.parametrize("trusted", [None, "http://127.0.0.1:1", "http://a:1"])
+def test_no_foreign_document_gets_the_functions_however_it_poses(desktop, programs, page_dir, attack_site,
+                                                                 trusted):
+    site, pages = attack_site
+    pages["/attack.html"] = ATTACK_PAGE % {"spoofed": json.dumps(trusted or "null")}
+    pages["/probe.html"] = PROBE_PAGE
+    # The till page hands the main frame over to the foreign site.
+    write_page(page_dir, 'location.href = "%s/attack.html";' % site)
+    arguments = ["--trusted-origin=" + trusted] if trusted else []
+    till = programs("kovratill", page_dir=page_dir, arguments=arguments)
+    found = wait_for_results(till, *SPOOF_CASES)
+    assert {case: found[case] for case in SPOOF_CASES} == {case: "undefined/undefined" for case in SPOOF_CASES}
+
+
+def test_each_page_reports_its_own_focus_changes(desktop, programs, page_dir):
+    # A popup's editable focus must not hide the main page's next one.
+    write_page(page_dir, """
+        window.open("focus.html", "FocusPopup", "width=300,height=200");
+        setTimeout(function () { closeOtherWindow("FocusPopup"); }, 1500);
+        setTimeout(function () { document.getElementById("a").focus(); }, 2500);
+        setTimeout(function () { report("done", true); }, 3200);""", body='<input id="a">')
+    write_page(page_dir, 'setTimeout(function () { document.getElementById("p").focus(); }, 300);',
+               name="focus.html", title="FocusPopup", body='<input id="p">')
+    till = programs("kovratill", page_dir=page_dir)
+    wait_for_results(till, "done")
+    lines = [line for line in till.stderr_text().splitlines() if "focused node editable" in line]
+    assert lines == ["till: focused node editable: true", "till: focused node editable: true"]

@@ -1,5 +1,7 @@
 #include "till/bridge/PageEvents.h"
 
+#include <memory>
+
 namespace kovra {
 
 namespace {
@@ -45,36 +47,46 @@ constexpr char queryScript[] = R"JS(
 })();
 )JS";
 
-void reportFocus(JSCValue* editable, PageEvents::Handlers* handlers) {
-    if (handlers->focusChanged)
-        handlers->focusChanged(jsc_value_to_boolean(editable));
+using SharedHandlers = std::shared_ptr<const PageEvents::Handlers>;
+
+// Each listener function holds one reference to the handlers; JavaScriptCore
+// drops it when the function is collected.
+gpointer holdHandlers(const SharedHandlers& handlers) {
+    return std::make_unique<SharedHandlers>(handlers).release();
 }
 
-void reportRelease(PageEvents::Handlers* handlers) {
-    if (handlers->documentReleased)
-        handlers->documentReleased();
+void releaseHandlers(gpointer held) {
+    std::unique_ptr<SharedHandlers>(static_cast<SharedHandlers*>(held));
+}
+
+void reportFocus(JSCValue* editable, SharedHandlers* handlers) {
+    if ((*handlers)->focusChanged)
+        (*handlers)->focusChanged(jsc_value_to_boolean(editable));
+}
+
+void reportRelease(SharedHandlers* handlers) {
+    if ((*handlers)->documentReleased)
+        (*handlers)->documentReleased();
 }
 
 } // namespace
 
-void PageEvents::listen(JSCContext* isolatedContext, Handlers* handlers) {
-    JSCValue* install = jsc_context_evaluate(isolatedContext, listenerScript, -1);
-    JSCValue* focus = jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportFocus), handlers,
-                                             nullptr, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
-    JSCValue* release = jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportRelease), handlers,
-                                               nullptr, G_TYPE_NONE, 0);
-    JSCValue* ignored =
+void PageEvents::listen(JSCContext* isolatedContext, Handlers handlers) {
+    const auto shared = std::make_shared<const Handlers>(std::move(handlers));
+    g_autoptr(JSCValue) install = jsc_context_evaluate(isolatedContext, listenerScript, -1);
+    g_autoptr(JSCValue) focus =
+        jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportFocus), holdHandlers(shared),
+                               releaseHandlers, G_TYPE_NONE, 1, JSC_TYPE_VALUE);
+    g_autoptr(JSCValue) release =
+        jsc_value_new_function(isolatedContext, nullptr, G_CALLBACK(reportRelease), holdHandlers(shared),
+                               releaseHandlers, G_TYPE_NONE, 0);
+    g_autoptr(JSCValue) ignored =
         jsc_value_function_call(install, JSC_TYPE_VALUE, focus, JSC_TYPE_VALUE, release, G_TYPE_NONE);
-    g_clear_object(&ignored);
-    g_object_unref(release);
-    g_object_unref(focus);
-    g_object_unref(install);
     jsc_context_clear_exception(isolatedContext);
 }
 
 void PageEvents::installQueryFunctions(JSCContext* pageContext) {
-    JSCValue* ignored = jsc_context_evaluate(pageContext, queryScript, -1);
-    g_clear_object(&ignored);
+    g_autoptr(JSCValue) ignored = jsc_context_evaluate(pageContext, queryScript, -1);
     jsc_context_clear_exception(pageContext);
 }
 

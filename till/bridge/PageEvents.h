@@ -16,7 +16,11 @@ public:
         std::function<void()> documentReleased;
     };
 
-    static void listen(JSCContext* isolatedContext, Handlers* handlers);
+    // The listeners own their copy of the handlers, released with the
+    // listener functions themselves: a document's last events (its unload)
+    // can arrive after the page that it belonged to has been destroyed, so
+    // the handlers must not point at anything that dies with the page.
+    static void listen(JSCContext* isolatedContext, Handlers handlers);
     // The query functions of the page's message router: with no handler on the
     // other side, every query ends through its failure callback.
     static void installQueryFunctions(JSCContext* pageContext);

@@ -10,14 +10,12 @@ namespace kovra {
 namespace {
 
 std::string evaluateToString(JSCContext* context, const char* script) {
-    JSCValue* value = jsc_context_evaluate(context, script, -1);
+    g_autoptr(JSCValue) value = jsc_context_evaluate(context, script, -1);
     std::string text;
     if (value && jsc_value_is_string(value)) {
-        char* raw = jsc_value_to_string(value);
+        g_autofree char* raw = jsc_value_to_string(value);
         text = raw ? raw : "";
-        g_free(raw);
     }
-    g_clear_object(&value);
     jsc_context_clear_exception(context);
     return text;
 }
@@ -26,7 +24,9 @@ constexpr char documentOriginScript[] = "(function(){try{return String(self.orig
 
 // The address and origin of the nearest document up the parent/opener chain
 // that has an address of its own, as "URL\nORIGIN"; empty when there is none
-// or it cannot be reached.
+// or it cannot be reached. Like the origin script above it runs in the
+// bridge's own script world, where the page's replacements of window
+// properties (origin, opener, parent) are not seen.
 constexpr char creatorDocumentScript[] = R"JS(
 (function () {
     try {
@@ -63,13 +63,7 @@ RendererDelegate::RendererDelegate(WebKitWebExtension* extension, const BridgePr
 }
 
 void RendererDelegate::pageCreated(WebKitWebPage* page) {
-    auto state = std::make_unique<PageState>();
-    state->delegate = this;
-    state->page = page;
-    PageState* raw = state.get();
-    state->events.focusChanged = [raw](bool editable) { raw->delegate->focusChanged(raw->page, editable); };
-    state->events.documentReleased = [raw] { raw->delegate->m_devices.contextReleased(); };
-    m_pages[page] = std::move(state);
+    m_pages[webkit_web_page_get_id(page)] = PageState{page};
 
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     g_signal_connect(page, "console-message-sent",
@@ -86,19 +80,24 @@ void RendererDelegate::pageCreated(WebKitWebPage* page) {
     g_object_weak_ref(
         G_OBJECT(page),
         [](gpointer self, GObject* destroyed) {
-            static_cast<RendererDelegate*>(self)->m_pages.erase(reinterpret_cast<WebKitWebPage*>(destroyed));
+            static_cast<RendererDelegate*>(self)->pageDestroyed(reinterpret_cast<WebKitWebPage*>(destroyed));
         },
         this);
 }
 
-bool RendererDelegate::isTillDocument(WebKitFrame* frame, JSCContext* context) const {
+void RendererDelegate::pageDestroyed(WebKitWebPage* page) {
+    // The page is being finalised: only its address may still be compared.
+    std::erase_if(m_pages, [page](const auto& entry) { return entry.second.page == page; });
+}
+
+bool RendererDelegate::isTillDocument(WebKitFrame* frame, JSCContext* bridgeContext) const {
     const char* uri = webkit_frame_get_uri(frame);
     if (!DocumentTrust::isLocalDocument(uri ? uri : ""))
-        return m_trust.isTrusted(uri, evaluateToString(context, documentOriginScript));
+        return m_trust.isTrusted(uri, evaluateToString(bridgeContext, documentOriginScript));
     // about:blank and srcdoc documents share their creator's origin, so the
     // creator is reachable from them exactly when it is the same origin; a
     // creator of another origin throws and leaves the document untrusted.
-    const std::string creator = evaluateToString(context, creatorDocumentScript);
+    const std::string creator = evaluateToString(bridgeContext, creatorDocumentScript);
     const auto separator = creator.find('\n');
     if (separator == std::string::npos)
         return false;
@@ -106,28 +105,33 @@ bool RendererDelegate::isTillDocument(WebKitFrame* frame, JSCContext* context) c
 }
 
 void RendererDelegate::contextCreated(WebKitWebPage* page, WebKitFrame* frame) {
-    const auto pageState = m_pages.find(page);
-    if (pageState != m_pages.end()) {
-        JSCContext* bridgeContext = webkit_frame_get_js_context_for_script_world(frame, m_bridgeWorld);
-        PageEvents::listen(bridgeContext, &pageState->second->events);
-        g_object_unref(bridgeContext);
-    }
+    // Trust and events are read in the bridge's own world: what the page's
+    // scripts did to their window cannot reach either.
+    g_autoptr(JSCContext) bridgeContext = webkit_frame_get_js_context_for_script_world(frame, m_bridgeWorld);
+    const guint64 pageId = webkit_web_page_get_id(page);
+    // The device state lives as long as the process (so does this delegate):
+    // the handlers may safely outlive the page and its documents.
+    PageEvents::listen(bridgeContext,
+                       {
+                           .focusChanged = [this, pageId](bool editable) { focusChanged(pageId, editable); },
+                           .documentReleased = [this] { m_devices.contextReleased(); },
+                       });
 
-    JSCContext* context = webkit_frame_get_js_context(frame);
-    if (isTillDocument(frame, context)) {
-        m_devices.contextCreated();
-        JscFunctionBinding::installAll(context, m_devices);
-        PageEvents::installQueryFunctions(context);
-    }
-    g_object_unref(context);
+    if (!isTillDocument(frame, bridgeContext))
+        return;
+    g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame);
+    m_devices.contextCreated();
+    JscFunctionBinding::installAll(context, m_devices);
+    PageEvents::installQueryFunctions(context);
 }
 
-void RendererDelegate::focusChanged(WebKitWebPage* page, bool editable) {
-    if (editable == m_lastFocusedEditable)
+void RendererDelegate::focusChanged(guint64 pageId, bool editable) {
+    const auto found = m_pages.find(pageId);
+    if (found == m_pages.end() || found->second.lastFocusedEditable == editable)
         return;
-    m_lastFocusedEditable = editable;
+    found->second.lastFocusedEditable = editable;
     webkit_web_page_send_message_to_view(
-        page,
+        found->second.page,
         webkit_user_message_new(BridgeProtocol::focusedNodeChanged,
                                 BridgeProtocol::packFocusedNodeChanged(editable)),
         nullptr, nullptr, nullptr);

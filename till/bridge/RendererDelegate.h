@@ -7,7 +7,6 @@
 #include "till/bridge/WebProcessServices.h"
 
 #include <map>
-#include <memory>
 #include <webkit2/webkit-web-extension.h>
 
 namespace kovra {
@@ -24,16 +23,21 @@ public:
     RendererDelegate& operator=(const RendererDelegate&) = delete;
 
 private:
+    // What the bridge keeps of a live page. Nothing outside this map holds a
+    // page: listeners name their page by its id and find it here, or find
+    // that it has gone.
     struct PageState {
-        RendererDelegate* delegate;
         WebKitWebPage* page;
-        PageEvents::Handlers events;
+        // The last editable state reported for this page's focus; each page
+        // (the main page, every popup) reports its own changes.
+        bool lastFocusedEditable = false;
     };
 
     void pageCreated(WebKitWebPage* page);
+    void pageDestroyed(WebKitWebPage* page);
     void contextCreated(WebKitWebPage* page, WebKitFrame* frame);
-    bool isTillDocument(WebKitFrame* frame, JSCContext* context) const;
-    void focusChanged(WebKitWebPage* page, bool editable);
+    bool isTillDocument(WebKitFrame* frame, JSCContext* bridgeContext) const;
+    void focusChanged(guint64 pageId, bool editable);
     void consoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message);
     bool userMessageReceived(WebKitUserMessage* message);
 
@@ -41,8 +45,7 @@ private:
     TillDevices m_devices;
     DocumentTrust m_trust;
     WebKitScriptWorld* m_bridgeWorld;
-    bool m_lastFocusedEditable = false;
-    std::map<WebKitWebPage*, std::unique_ptr<PageState>> m_pages;
+    std::map<guint64, PageState> m_pages;
 };
 
 } // namespace kovra

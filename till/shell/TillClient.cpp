@@ -1,5 +1,6 @@
 #include "till/shell/TillClient.h"
 
+#include "platform/CupsUnfinishedJobs.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogAutomation.h"
 #include "till/bridge/BridgeProtocol.h"
@@ -16,6 +17,8 @@ namespace kovra {
 namespace {
 
 constexpr char openerKey[] = "kovra-opener-window";
+// The name that every spooler document of the till bears.
+constexpr char tillDocumentName[] = "My Document";
 
 gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;
@@ -48,6 +51,11 @@ TillClient::TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::funct
       m_downloads(DownloadSaver::userFolder(G_USER_DIRECTORY_DOCUMENTS, "Documents"),
                   DownloadSaver::Completion::Silent) {
     m_downloads.watch(m_engine.context());
+}
+
+TillClient::~TillClient() {
+    if (m_reloadTimer)
+        g_source_remove(m_reloadTimer);
 }
 
 WebKitWebView* TillClient::createMainBrowser(GtkWindow* mainWindow) {
@@ -95,6 +103,10 @@ void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
             return client->handleUserMessage(message);
         }),
         this);
+    g_signal_connect(view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* browser, WebKitWebProcessTerminationReason reason,
+                                    TillClient* client) { client->pageProcessEnded(browser, reason); }),
+                     this);
     g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(grantGeolocation), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(answerBeforeUnload), nullptr);
@@ -239,6 +251,49 @@ void TillClient::pageFinishedLoading(WebKitWebView* view) {
     m_printTaskMessageSent = true;
     webkit_web_view_send_message_to_page(
         view, webkit_user_message_new(BridgeProtocol::printTaskMessage, nullptr), nullptr, nullptr, nullptr);
+}
+
+void TillClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
+    PageProcessEnd::report("till", view, reason);
+    if (view == m_mainBrowser || !m_mainBrowser) {
+        // A ticket the dead process was sending can never print whole. Asked
+        // before the page is loaded again, so that no new ticket is mistaken
+        // for one of the dead process's.
+        CupsUnfinishedJobs::cancel(tillDocumentName);
+    }
+    if (view != m_mainBrowser) {
+        // The popups shared the dead process; the till page opens again
+        // what it needs once it runs again.
+        closeBrowser(view);
+        return;
+    }
+    // The new process starts with no device state: its retry worker waits
+    // for the message again.
+    m_printTaskMessageSent = false;
+    if (m_reloadTimer)
+        return;
+    const auto pause = m_reloadBackoff.nextReload(PageReloadBackoff::Clock::now());
+    if (!pause) {
+        diagnostic("till", "the page process keeps ending; showing the error page");
+        PageProcessEnd::showErrorPage(view, startAddress);
+        return;
+    }
+    // The page is the till's whole user interface: load it again.
+    m_reloadTimer = g_timeout_add(
+        static_cast<guint>(pause->count()),
+        +[](gpointer self) -> gboolean {
+            static_cast<TillClient*>(self)->reloadTillPage();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void TillClient::reloadTillPage() {
+    m_reloadTimer = 0;
+    if (!m_mainBrowser || m_closing)
+        return;
+    diagnostic("till", std::string("loading the till page again: ") + startAddress);
+    webkit_web_view_load_uri(m_mainBrowser, startAddress);
 }
 
 } // namespace kovra

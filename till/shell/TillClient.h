@@ -3,6 +3,7 @@
 #include "till/shell/BrowserEngine.h"
 #include "till/shell/ConsoleLog.h"
 #include "till/shell/DownloadSaver.h"
+#include "till/shell/PageProcessEnd.h"
 #include "till/shell/PopupPlacement.h"
 
 #include <functional>
@@ -20,6 +21,7 @@ public:
     static constexpr char startAddress[] = "file:///Plovia/assets/www/index.html";
 
     TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::function<void()> quitMainLoop);
+    ~TillClient();
     TillClient(const TillClient&) = delete;
     TillClient& operator=(const TillClient&) = delete;
 
@@ -48,6 +50,8 @@ private:
     bool showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error);
     bool handleUserMessage(WebKitUserMessage* message);
     void pageFinishedLoading(WebKitWebView* view);
+    void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason);
+    void reloadTillPage();
 
     BrowserEngine& m_engine;
     ConsoleLog& m_consoleLog;
@@ -56,6 +60,8 @@ private:
     WebKitWebView* m_mainBrowser = nullptr;
     bool m_closing = false;
     bool m_printTaskMessageSent = false;
+    PageReloadBackoff m_reloadBackoff;
+    guint m_reloadTimer = 0;
     std::vector<Browser> m_browsers; // main first, then popups in creation order
 };
 
