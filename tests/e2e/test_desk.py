@@ -223,7 +223,10 @@ def test_without_a_bare_host_name_the_desk_asks_the_default_host(desktop, progra
     arguments = ["-m", "--propagation", "private", os.path.join(HERE, "run_with_hosts.sh"), hosts_file,
                  os.path.join(BUILD_DIR, "kovradesk")] + ([switch] if switch else [])
     desk = programs("/usr/bin/unshare", arguments=arguments)
-    back_office.wait_for(LOGIN)
+    # When the namespace cannot be set up nothing runs: say why at once
+    # rather than after the wait for a request that cannot come.
+    wait_for(lambda: back_office.count(LOGIN) or not desk.running(), message="a request for " + LOGIN)
+    assert back_office.count(LOGIN), desk.stderr_text()
     assert back_office.hosts(LOGIN) == [DEFAULT_HOST + ":88"]
     assert ("desk: " in desk.stderr_text() and DEFAULT_HOST in desk.stderr_text()) == refused
 
