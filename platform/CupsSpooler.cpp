@@ -1,6 +1,7 @@
 #include "platform/CupsSpooler.h"
 
 #include "platform/CupsPrinter.h"
+#include "platform/DeferredPagePrinter.h"
 #include "platform/Diagnostics.h"
 
 #include <string>
@@ -43,7 +44,8 @@ std::unique_ptr<SpoolerPrinter> CupsSpooler::open(std::string_view printerName) 
         httpClose(connection);
         return nullptr;
     }
-    return std::make_unique<CupsPrinter>(connection, destination, information);
+    return std::make_unique<DeferredPagePrinter>(
+        std::make_unique<CupsPrinter>(connection, destination, information), name);
 }
 
 } // namespace kovra

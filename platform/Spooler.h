@@ -30,6 +30,8 @@ private:
 // write..., endPage, endDocument. A step out of that order fails. Destroying
 // the object closes the printer; a page still in progress is then ended first,
 // so what was written is printed, and a document without a page is dropped.
+// A spooler may refuse to print a page that received no bytes at all: endPage
+// then fails and the document is dropped like one without a page.
 class SpoolerPrinter {
 public:
     virtual ~SpoolerPrinter() = default;

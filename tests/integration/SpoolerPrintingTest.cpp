@@ -2,13 +2,19 @@
 // own port) to fake ESC/POS printers on loopback: what the page's calls put
 // on the wire, and what the user sees when the spooler refuses.
 #include "platform/CupsSpooler.h"
+#include "till/jobs/Bitmap.h"
+#include "till/jobs/LogoPrinter.h"
+#include "till/jobs/RasterImage.h"
 #include "till/printer/LocalPrinterOperations.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/PrivateCups.h"
 #include "tests/fixtures/RecordingMessageBox.h"
+#include "tests/fixtures/TestImages.h"
 
+#include <FreeImage.h>
+#include <cups/cups.h>
 #include <cups/ipp.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -158,6 +164,88 @@ TEST_F(SpoolerPrintingTest, StartingASecondDocumentBeforeTheEndFailsAndClosesThe
     ASSERT_TRUE(counter.waitForBytes(7));
     ASSERT_TRUE(cups->waitUntilIdle());
     EXPECT_EQ(counter.allBytes(), "first\r\n");
+}
+
+// A task that received no byte is dropped rather than sent as an empty
+// document, which the scheduler would fail ("No file in print request").
+std::vector<ipp_jstate_t> jobStatesAfter(int jobId) {
+    cups_job_t* jobs = nullptr;
+    const int jobCount = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Counter", 0, CUPS_WHICHJOBS_ALL);
+    std::vector<ipp_jstate_t> states;
+    for (int i = 0; i < jobCount; ++i) {
+        if (jobs[i].id > jobId)
+            states.push_back(jobs[i].state);
+    }
+    cupsFreeJobs(jobCount, jobs);
+    return states;
+}
+
+int lastJobId() {
+    cups_job_t* jobs = nullptr;
+    const int jobCount = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Counter", 0, CUPS_WHICHJOBS_ALL);
+    int last = 0;
+    for (int i = 0; i < jobCount; ++i)
+        last = std::max(last, jobs[i].id);
+    cupsFreeJobs(jobCount, jobs);
+    return last;
+}
+
+TEST_F(SpoolerPrintingTest, AnEmptyTaskLeavesNoFailedJobAndThePrinterPrintsOn) {
+    const int jobsBefore = lastJobId();
+    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    EXPECT_FALSE(operations.endPrintTask(u"Counter")) << "nothing was printed";
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    printers.closeAllPrinters(); // an empty task closed without its end
+    ASSERT_TRUE(cups->waitUntilIdle());
+
+    EXPECT_EQ(jobStatesAfter(jobsBefore),
+              (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED}));
+
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.printTagContent(u"Counter", u"next"));
+    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(counter.waitForBytes(6)) << cups->errorLog();
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(counter.allBytes(), "next\r\n");
+    EXPECT_TRUE(messageBox.shown.empty());
+}
+
+// A 16-bit grey PNG (as image editors save a grey ramp) prints the dots of
+// its 8-bit version: it used to vanish because the dither refused it.
+TEST_F(SpoolerPrintingTest, ASixteenBitGreyLogoPrintsAsItsEightBitVersion) {
+    constexpr unsigned width = 576;
+    constexpr unsigned height = 200;
+    const auto level = [](unsigned column, unsigned row) {
+        const int dx = static_cast<int>(column) - 288;
+        const int dy = static_cast<int>(row) - 100;
+        if (dx * dx + dy * dy <= 50 * 50)
+            return static_cast<unsigned char>(0);
+        return static_cast<unsigned char>(255 - row * 255 / (height - 1));
+    };
+    FIBITMAP* sixteenBit = FreeImage_AllocateT(FIT_UINT16, width, height);
+    for (unsigned row = 0; row < height; ++row) {
+        auto* line =
+            reinterpret_cast<WORD*>(FreeImage_GetScanLine(sixteenBit, static_cast<int>(height - 1 - row)));
+        for (unsigned column = 0; column < width; ++column)
+            line[column] = static_cast<WORD>(level(column, row) * 257);
+    }
+    const std::string logo = test::TestImages::base64(sixteenBit);
+
+    LogoPrinter logos(printers);
+    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
+    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    EXPECT_TRUE(logos.printLogo(u"Counter", logo));
+    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+
+    const std::string expected = RasterImage::encodeRaster(
+        printers.findOrCreateSession(u"Counter").profile,
+        Bitmap::decodeBase64Image(test::TestImages::base64(test::TestImages::grey(width, height, level)))
+            .toOneBit());
+    ASSERT_EQ(expected.size(), 2 + 9 * (8 + 72 * 24 + 3));
+    ASSERT_TRUE(counter.waitForBytes(expected.size())) << cups->errorLog();
+    ASSERT_TRUE(cups->waitUntilIdle());
+    EXPECT_EQ(counter.allBytes(), expected);
 }
 
 // The till opens its printers at start-up and prints much later: the

@@ -210,15 +210,15 @@ TEST(LogoPrinterTest, PrintsTheWholeStreamInOneWriteOnAnOpenPrinterOnly) {
     PrinterRegistry printers;
     LogoPrinter logos(printers);
 
-    logos.printLogo(u"Counter", logo);
+    EXPECT_FALSE(logos.printLogo(u"Counter", logo)) << "not open: nothing written";
     EXPECT_TRUE(spooler.events.empty());
     EXPECT_TRUE(printers.contains(u"Counter"));
 
     PrinterSession& session = printers.findOrCreateSession(u"Counter");
     ASSERT_TRUE(session.open(spooler, u"Counter"));
     session.profile = rasterProfile();
-    logos.printLogo(u"Counter", logo);
-    logos.printLogo(u"Counter", "QUJD"); // not an image: nothing
+    EXPECT_TRUE(logos.printLogo(u"Counter", logo));
+    EXPECT_FALSE(logos.printLogo(u"Counter", "QUJD")); // not an image: nothing
     const auto writes = spooler.writes("Counter");
     ASSERT_EQ(writes.size(), 1u);
     const std::string expected =

@@ -20,25 +20,34 @@ public:
     Bitmap& operator=(Bitmap&&) noexcept = default;
     ~Bitmap();
 
-    // The image whose whole file the Base64 text carries, in any format
-    // FreeImage recognises from the data; no image when the text is not
-    // strict Base64 or the data is not an image FreeImage can load.
+    // The image whose whole file the Base64 text carries: a PNG, JPEG or BMP
+    // file whose size a printer can print (PrintableImageSize), checked from
+    // its header before any pixel is decoded. No image, and one "image:" line
+    // on standard error saying why, when the text is not strict Base64, the
+    // data is no such image, it is too large or it does not decode.
     static Bitmap decodeBase64Image(std::string_view base64);
 
     // The image at one bit per pixel: itself when it already is, else
-    // dithered (Floyd-Steinberg), which leaves palette index 0 black. No
-    // image when FreeImage cannot dither this kind of bitmap.
+    // dithered (Floyd-Steinberg), which leaves palette index 0 black. Any
+    // pixel layout is first brought to one that the dither takes (16 bits a
+    // channel become 8, transparent parts become white paper). No image, and
+    // one line on standard error, when that is impossible.
     Bitmap toOneBit() &&;
 
+    // False for no image (a bitmap that holds only a header still exists).
+    bool exists() const;
     // Zero for no image.
     unsigned width() const;
     unsigned height() const;
     unsigned bitsPerPixel() const;
-    bool hasPixels() const { return width() > 0 && height() > 0; }
+    bool hasPixels() const;
 
     // The palette index of a pixel, rows counted from the top of the image
     // (FreeImage itself stores rows bottom-up).
     unsigned paletteIndex(unsigned column, unsigned rowFromTop) const;
+
+    // FreeImage's bitmap, for the conversions of this folder; still owned.
+    FIBITMAP* handle() const;
 
 private:
     struct BitmapRelease {

@@ -13,15 +13,16 @@ constexpr unsigned widePaperWidth = 576;   // 80 mm paper
 
 } // namespace
 
-void LogoPrinter::printLogo(const std::u16string& key, std::string_view base64Image) {
+bool LogoPrinter::printLogo(const std::u16string& key, std::string_view base64Image) {
     const DeviceLock::Guard guard(DeviceLock::mutex());
     const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
     if (!image.hasPixels())
-        return;
+        return false;
     PrinterSession& session = m_printers.findOrCreateSession(key);
     if (!session.isOpen())
-        return;
-    session.printer->write(RasterImage::encodeRaster(session.profile, image));
+        return false;
+    const std::string stream = RasterImage::encodeRaster(session.profile, image);
+    return !stream.empty() && session.printer->write(stream);
 }
 
 bool LogoPrinter::checkImage(std::string_view base64Image) {

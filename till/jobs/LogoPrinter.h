@@ -15,10 +15,12 @@ public:
     explicit LogoPrinter(PrinterRegistry& printers) : m_printers(printers) {}
 
     // Under the DeviceLock: the image's raster stream, with the key's command
-    // set, in one write to the key's open printer. Nothing is written when the
-    // printer is not open or the text is no image; the write's outcome is not
-    // reported, as the page expects no answer but true.
-    void printLogo(const std::u16string& key, std::string_view base64Image);
+    // set, in one write to the key's open printer. False when nothing was
+    // written: the text is no printable image (said on standard error), the
+    // printer is not open or the spooler refused the write. The page itself
+    // is answered true whatever happened, as it has always been; callers
+    // that can act on a failure use this answer.
+    bool printLogo(const std::u16string& key, std::string_view base64Image);
 
     // True when the text is an image exactly 384 or 576 pixels wide (the two
     // paper widths). Takes no lock.

@@ -50,16 +50,19 @@ bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
         return false;
     }
     const SpoolerStatus document = session.printer->startDocument(documentTitle);
+    // A message box gives up the DeviceLock while it is open (another
+    // thread may print meanwhile, even on this printer): clean up first,
+    // then tell, and touch the session no more.
     if (!document.ok()) {
-        fail("StartDocPrinter", std::to_string(document.code()));
         session.close();
+        fail("StartDocPrinter", std::to_string(document.code()));
         return false;
     }
     const SpoolerStatus page = session.printer->startPage();
     if (!page.ok()) {
-        fail("StartPagePrinter", std::to_string(page.code()));
         session.printer->endDocument();
         session.close();
+        fail("StartPagePrinter", std::to_string(page.code()));
         return false;
     }
     return true;

@@ -14,8 +14,9 @@ namespace kovra {
 // The page's direct operations on spooler printers, by printer name. Every
 // operation looks the name up first, so asking about a name leaves an entry.
 // Printing operations answer false when the printer is not open and hold the
-// DeviceLock for their whole run (message boxes included); opening and closing
-// take no lock. Each command goes to the spooler as a write of its own.
+// DeviceLock for their whole run, except while a message box is open (the
+// device's dialogs give the lock up; see DialogsOutsideDeviceLock); opening
+// and closing take no lock. Each command goes to the spooler as a write of its own.
 class LocalPrinterOperations {
 public:
     struct DrawerParameters {
@@ -39,6 +40,8 @@ public:
     // failures are shown to the user and leave the printer closed.
     bool startPrintTask(const std::u16string& name);
     // Ends page and document and closes the printer, whatever the answers.
+    // False when the spooler did not print the document, an empty one
+    // included: the CUPS spooler drops a task that received no byte.
     bool endPrintTask(const std::u16string& name);
 
     // Size command (only with a keyword), the text, back to normal size.
