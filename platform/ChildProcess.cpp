@@ -17,19 +17,74 @@ namespace kovra {
 
 namespace {
 
-class SpawnActions {
+// The file actions and attributes of one spawn. A step that fails is
+// remembered and every later step skipped, so that no child starts with only
+// part of what it was meant to get (an inherited descriptor, a terminal).
+class SpawnSetup {
 public:
-    SpawnActions() {
-        posix_spawn_file_actions_init(&m_actions);
-        posix_spawnattr_init(&m_attributes);
+    SpawnSetup() {
+        m_actionsMade = apply("posix_spawn_file_actions_init", posix_spawn_file_actions_init(&m_actions));
+        m_attributesMade = apply("posix_spawnattr_init", posix_spawnattr_init(&m_attributes));
     }
-    ~SpawnActions() {
-        posix_spawn_file_actions_destroy(&m_actions);
-        posix_spawnattr_destroy(&m_attributes);
+    ~SpawnSetup() {
+        if (m_actionsMade)
+            posix_spawn_file_actions_destroy(&m_actions);
+        if (m_attributesMade)
+            posix_spawnattr_destroy(&m_attributes);
     }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // Runs one step unless an earlier one failed.
+    template <typename Step>
+    void step(const char* name, Step&& run) {
+        if (ok())
+            apply(name, run());
+    }
+    bool ok() const { return m_failure.empty(); }
+    const std::string& failure() const { return m_failure; }
+
     posix_spawn_file_actions_t m_actions;
     posix_spawnattr_t m_attributes;
+
+private:
+    bool apply(const char* name, int error) {
+        if (error != 0 && m_failure.empty())
+            m_failure = std::string(name) + ": " + std::strerror(error);
+        return error == 0;
+    }
+
+    bool m_actionsMade = false;
+    bool m_attributesMade = false;
+    std::string m_failure;
 };
+
+void describeChild(SpawnSetup& setup, int outputFd, const SpawnOptions& options) {
+    posix_spawn_file_actions_t* actions = &setup.m_actions;
+    posix_spawnattr_t* attributes = &setup.m_attributes;
+    setup.step("posix_spawn_file_actions_addopen", [&] {
+        return posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    });
+    if (options.captureOutput) {
+        setup.step("posix_spawn_file_actions_adddup2",
+                   [&] { return posix_spawn_file_actions_adddup2(actions, outputFd, STDOUT_FILENO); });
+    }
+    setup.step("posix_spawn_file_actions_addclosefrom_np",
+               [&] { return posix_spawn_file_actions_addclosefrom_np(actions, STDERR_FILENO + 1); });
+
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (options.newSession)
+        flags |= POSIX_SPAWN_SETSID;
+    setup.step("posix_spawnattr_setflags", [&] { return posix_spawnattr_setflags(attributes, flags); });
+    sigset_t signals;
+    sigemptyset(&signals);
+    setup.step("posix_spawnattr_setsigmask",
+               [&] { return posix_spawnattr_setsigmask(attributes, &signals); });
+    sigset_t defaults;
+    sigfillset(&defaults);
+    setup.step("posix_spawnattr_setsigdefault",
+               [&] { return posix_spawnattr_setsigdefault(attributes, &defaults); });
+}
 
 pid_t waitForChild(pid_t pid, int* status) {
     pid_t result;
@@ -45,24 +100,21 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                 const std::vector<std::string>& arguments,
                                                 const SpawnOptions& options) {
     int pipeFds[2] = {-1, -1};
-    if (options.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (options.captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0) {
+        diagnostic("process", "cannot start " + program + ": pipe2: " + std::strerror(errno));
         return std::nullopt;
+    }
 
-    SpawnActions spawnActions;
-    posix_spawn_file_actions_addopen(&spawnActions.m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (options.captureOutput)
-        posix_spawn_file_actions_adddup2(&spawnActions.m_actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclosefrom_np(&spawnActions.m_actions, STDERR_FILENO + 1);
-
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (options.newSession)
-        flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&spawnActions.m_attributes, flags);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&spawnActions.m_attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&spawnActions.m_attributes, &signals);
+    SpawnSetup setup;
+    describeChild(setup, pipeFds[1], options);
+    if (!setup.ok()) {
+        if (options.captureOutput) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        diagnostic("process", "cannot start " + program + ": " + setup.failure());
+        return std::nullopt;
+    }
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -71,10 +123,10 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int error = options.searchPath ? posix_spawnp(&pid, program.c_str(), &spawnActions.m_actions,
-                                                        &spawnActions.m_attributes, argv.data(), environ)
-                                         : posix_spawn(&pid, program.c_str(), &spawnActions.m_actions,
-                                                       &spawnActions.m_attributes, argv.data(), environ);
+    const int error =
+        options.searchPath
+            ? posix_spawnp(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes, argv.data(), environ)
+            : posix_spawn(&pid, program.c_str(), &setup.m_actions, &setup.m_attributes, argv.data(), environ);
     if (options.captureOutput)
         close(pipeFds[1]);
     if (error != 0) {

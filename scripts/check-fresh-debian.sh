@@ -7,8 +7,8 @@
 #
 # The root runs inside private mount and PID namespaces, so the services the
 # tests start (CUPS, Xvfb, network namespaces) end with it and none of its
-# mounts reach this machine. It shares this machine's network namespace: apt
-# inside the root downloads from the same Debian mirror as this machine.
+# mounts reach this machine. apt inside the root downloads from the same Debian
+# mirror as this machine; the tests then run in a network namespace of their own.
 #
 # Usage: scripts/check-fresh-debian.sh [OPTIONS] [-- TEST_ARGUMENTS...]
 #   --cache DIR   keep the downloaded base root and apt's downloaded packages
@@ -198,10 +198,26 @@ if [ "$shell" = true ]; then
 fi
 
 [ -n "$log" ] || log=$(mktemp /var/tmp/check-fresh-debian.XXXXXX.log)
-say "running ./scripts/test.sh ${test_args[*]} (output in $log)"
+say "installing what the scripts name (output in $log)"
 status=0
-"${in_root[@]}" /bin/sh -c 'cd /src/kovra && exec ./scripts/test.sh "$@"' test.sh "${test_args[@]}" \
-    </dev/null >"$log" 2>&1 || status=$?
+"${in_root[@]}" /bin/sh -c 'cd /src/kovra && exec ./scripts/install-deps.sh' </dev/null >"$log" 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+    # The tests listen on fixed loopback ports (printers on 127.0.0.N:9100,
+    # the back office on port 88): in a network namespace of their own they
+    # meet no other test run of this machine. Everything is installed by
+    # now, so test.sh needs no network. The namespace gets one documentation
+    # address besides loopback, as a machine on a network has: the engine's
+    # resolver asks only for the address families configured.
+    say "running ./scripts/test.sh ${test_args[*]} in a private network namespace"
+    unshare --net "${in_root[@]:1}" /bin/sh -c '
+        set -e
+        ip link set lo up
+        ip link add kovra-check0 type dummy
+        ip address add 192.0.2.1/24 dev kovra-check0
+        ip link set kovra-check0 up
+        cd /src/kovra && exec ./scripts/test.sh "$@"' test.sh "${test_args[@]}" \
+        </dev/null >>"$log" 2>&1 || status=$?
+fi
 
 say "./scripts/test.sh exited with status $status; its last lines:"
 tail -n 40 "$log"

@@ -72,7 +72,9 @@ TEST_F(DesktopFunctionsTest, DownloadUpdateAsksFirstAndAnswersTrueOnNo) {
     EXPECT_EQ(messageBox.shown, expected);
 }
 
-TEST_F(DesktopFunctionsTest, DownloadUpdateHoldsTheDeviceLockWhileAsking) {
+// The question may stay open for long; the print task retry worker must not
+// wait for it.
+TEST_F(DesktopFunctionsTest, DownloadUpdateAsksWithoutHoldingTheDeviceLock) {
     class LockProbe final : public MessageBox {
     public:
         MessageBoxAnswer show(std::string_view, std::string_view, MessageBoxButtons buttons) override {
@@ -85,7 +87,7 @@ TEST_F(DesktopFunctionsTest, DownloadUpdateHoldsTheDeviceLockWhileAsking) {
     } probe;
     TillDevices probed{PlatformServices{probe, fileChooser, spooler, windows, ports}};
     EXPECT_EQ(callFunction(probed, "downloadUpdate", {js("")}), yes);
-    EXPECT_TRUE(probe.heldWhileShown);
+    EXPECT_FALSE(probe.heldWhileShown);
     EXPECT_TRUE(probe.yesNo);
 }
 

@@ -269,6 +269,9 @@ TEST_F(LocalPrinterFunctionsTest, ModelListComesFromTheDevFolder) {
 
 // A message box blocks the page while the device lock is held, so no other
 // device operation can run in between.
+// The operations themselves hold the lock through their failure paths; the
+// web process hands them dialogs that give it up while they are open
+// (DialogsOutsideDeviceLockTest).
 TEST_F(LocalPrinterFunctionsTest, FailureMessagesAreShownUnderTheDeviceLock) {
     class LockProbe final : public MessageBox {
     public:

@@ -4,6 +4,18 @@
 
 namespace kovra {
 
+PlatformServices TillDevices::withDialogs(const PlatformServices& given, DialogsOutsideDeviceLock& dialogs) {
+    return PlatformServices{.messageBox = dialogs,
+                            .fileChooser = dialogs,
+                            .spooler = given.spooler,
+                            .windowManager = given.windowManager,
+                            .serialPorts = given.serialPorts,
+                            .tcpNetwork = given.tcpNetwork,
+                            .networkInterfaces = given.networkInterfaces,
+                            .printerQueues = given.printerQueues,
+                            .serviceManager = given.serviceManager};
+}
+
 // The hooks take the DeviceLock for the same reason every device function
 // does: the print task retry worker may be running a document.
 void TillDevices::contextCreated() {

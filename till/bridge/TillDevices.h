@@ -9,6 +9,7 @@
 #include "platform/Spooler.h"
 #include "platform/SystemdServiceManager.h"
 #include "platform/WindowManager.h"
+#include "till/bridge/DialogsOutsideDeviceLock.h"
 #include "till/jobs/KitchenSlots.h"
 #include "till/jobs/KitchenTaskList.h"
 #include "till/jobs/NetworkTaskLinks.h"
@@ -42,7 +43,8 @@ struct PlatformServices {
 // instance.
 class TillDevices {
 public:
-    explicit TillDevices(PlatformServices services) : services(services) {}
+    explicit TillDevices(PlatformServices given)
+        : m_dialogs(given.messageBox, given.fileChooser), services(withDialogs(given, m_dialogs)) {}
     TillDevices(const TillDevices&) = delete;
     TillDevices& operator=(const TillDevices&) = delete;
 
@@ -52,6 +54,14 @@ public:
     void contextReleased();
     void printTaskMessageReceived();
 
+private:
+    // Declared before `services`, whose dialogs are these.
+    DialogsOutsideDeviceLock m_dialogs;
+    static PlatformServices withDialogs(const PlatformServices& given, DialogsOutsideDeviceLock& dialogs);
+
+public:
+    // The given services, except that every dialog is shown outside the
+    // DeviceLock.
     PlatformServices services;
     PrinterRegistry printers;
     DrawerPulse drawerPulse;

@@ -17,7 +17,7 @@ namespace kovra {
 namespace {
 
 // How often a worker that found a lock taken looks again. The page holds the
-// DeviceLock for one operation (a message box included), so a short poll
+// DeviceLock for one operation (and gives it up while a dialog is open), so a short poll
 // costs nothing and keeps the wait interruptible.
 constexpr boost::chrono::milliseconds lockPollInterval{20};
 

@@ -1,7 +1,6 @@
 #include "till/peripherals/UpdaterLauncher.h"
 
 #include "platform/ChildProcess.h"
-#include "till/printer/DeviceLock.h"
 
 #include <unistd.h>
 
@@ -19,7 +18,8 @@ std::string UpdaterLauncher::updaterProgram() {
 }
 
 bool UpdaterLauncher::confirmAndLaunch(const std::string& parameters) {
-    const DeviceLock::Guard guard(DeviceLock::mutex());
+    // No device state is touched here, so the question is asked without the
+    // DeviceLock: the print task retry worker goes on while it is open.
     if (m_messageBox.show(kCaption, kConfirmation, MessageBoxButtons::YesNo) != MessageBoxAnswer::Yes)
         return false;
     const std::string program = updaterProgram();

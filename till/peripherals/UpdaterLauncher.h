@@ -16,7 +16,7 @@ public:
 
     explicit UpdaterLauncher(MessageBox& messageBox) : m_messageBox(messageBox) {}
 
-    // Under the DeviceLock: asks, and on Yes starts the updater with the
+    // Asks, and on Yes starts the updater with the
     // parameters as its one argument (no shell sees them). True when it was
     // started.
     bool confirmAndLaunch(const std::string& parameters);

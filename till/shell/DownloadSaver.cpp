@@ -4,6 +4,7 @@
 #include "platform/DialogAutomation.h"
 #include "till/shell/GtkMessageBox.h"
 
+#include <cerrno>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 
@@ -32,7 +33,7 @@ std::string DownloadSaver::userFolder(GUserDirectory directory, const char* defa
     return std::string(g_get_home_dir()) + "/" + defaultName;
 }
 
-std::string DownloadSaver::proposedPath(const char* suggestedName) const {
+std::optional<std::string> DownloadSaver::proposedPath(const char* suggestedName) const {
     std::string name = suggestedName && *suggestedName ? suggestedName : "download";
     // The suggestion comes from the server: keep only its last component.
     if (const auto slash = name.find_last_of('/'); slash != std::string::npos)
@@ -41,7 +42,13 @@ std::string DownloadSaver::proposedPath(const char* suggestedName) const {
         name = "download";
     if (!m_folder)
         return name;
-    g_mkdir_with_parents(m_folder->c_str(), 0700);
+    if (g_mkdir_with_parents(m_folder->c_str(), 0700) != 0) {
+        const int error = errno;
+        // The file would go nowhere; better that the user sees no download
+        // than one that was never written.
+        diagnostic("download", "cannot create " + *m_folder + ": " + g_strerror(error));
+        return std::nullopt;
+    }
     return *m_folder + "/" + name;
 }
 
@@ -77,7 +84,8 @@ std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal
 gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char* suggestedName,
                                             gpointer self) {
     auto* saver = static_cast<DownloadSaver*>(self);
-    const auto path = askForPath(saver->proposedPath(suggestedName));
+    const std::optional<std::string> proposal = saver->proposedPath(suggestedName);
+    const auto path = proposal ? askForPath(*proposal) : std::nullopt;
     if (!path) {
         webkit_download_cancel(download);
         return TRUE;

@@ -23,12 +23,16 @@ public:
     // it, else `defaultName` in the home directory (the XDG default).
     static std::string userFolder(GUserDirectory directory, const char* defaultName);
 
+    // The path offered for the server's suggested name: its last component in
+    // the folder, which is created when missing. Nothing when the folder
+    // cannot be made: the download is then cancelled.
+    std::optional<std::string> proposedPath(const char* suggestedName) const;
+
 private:
     static gboolean onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self);
     static void onFinished(WebKitDownload* download, gpointer self);
     static gboolean onFailed(WebKitDownload* download, GError* error, gpointer self);
     static bool endedShort(WebKitDownload* download);
-    std::string proposedPath(const char* suggestedName) const;
     static std::optional<std::string> askForPath(const std::string& proposal);
 
     std::optional<std::string> m_folder;
