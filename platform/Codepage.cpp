@@ -57,6 +57,23 @@ void appendUtf8(std::string& out, char32_t point) {
     }
 }
 
+// The smallest code point that needs a sequence of each length: anything
+// below it is an overlong form, which UTF-8 forbids (it would let one
+// character hide behind another's bytes).
+constexpr char32_t smallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+constexpr char32_t lastCodePoint = 0x10FFFF;
+
+bool isSurrogate(char32_t point) {
+    return point >= 0xD800 && point <= 0xDFFF;
+}
+
+// A decoded sequence names a character only when it is in the shortest form,
+// in Unicode's range and not a surrogate half; UTF-16 has no units for the
+// rest.
+bool isScalarValue(char32_t point, int length) {
+    return point >= smallestOfLength[length] && point <= lastCodePoint && !isSurrogate(point);
+}
+
 // Decodes UTF-8 into code points; a malformed sequence becomes U+FFFD.
 std::u32string codePointsOf(std::string_view text) {
     std::u32string points;
@@ -81,6 +98,7 @@ std::u32string codePointsOf(std::string_view text) {
             valid = valid && (next & 0xC0) == 0x80;
             point = (point << 6) | (next & 0x3F);
         }
+        valid = valid && (length == 1 || isScalarValue(point, length));
         points.push_back(valid ? point : replacementCharacter);
         i += valid ? length : 1;
     }
@@ -115,7 +133,9 @@ private:
 };
 
 std::string codePointsToAnsi(const std::u32string& points) {
-    Iconv toAnsi(ansiCodepage, "UTF-32LE");
+    // Opening a converter loads the code page's tables: once per thread, not
+    // per text (convert() resets its state before each character).
+    thread_local Iconv toAnsi(ansiCodepage, "UTF-32LE");
     std::string bytes;
     bytes.reserve(points.size() * 2);
     for (char32_t point : points) {
@@ -132,7 +152,7 @@ std::string codePointsToAnsi(const std::u32string& points) {
 }
 
 std::u32string ansiToCodePoints(std::string_view bytes) {
-    Iconv fromAnsi("UTF-32LE", ansiCodepage);
+    thread_local Iconv fromAnsi("UTF-32LE", ansiCodepage);
     std::u32string points;
     points.reserve(bytes.size());
     std::size_t i = 0;

@@ -40,16 +40,35 @@ std::string_view withoutQuotes(std::string_view value) {
     return value;
 }
 
-// The first `limit` characters of UTF-8 text (a character is a lead byte and
-// its continuation bytes, so no character is cut in half).
+// The bytes of the UTF-8 character that `lead` starts. A byte that starts
+// none (a stray continuation byte, or one UTF-8 never uses) is a character by
+// itself, as a decoder turns it into one replacement character.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead < 0xC0)
+        return 1;
+    if (lead < 0xE0)
+        return 2;
+    if (lead < 0xF0)
+        return 3;
+    return lead < 0xF8 ? 4 : 1;
+}
+
+bool isContinuation(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// The first `limit` characters of UTF-8 text, none cut in half. A character
+// takes only the continuation bytes its lead byte announces, so a run of
+// malformed bytes counts byte by byte and cannot stretch one character (and
+// with it the value) without bound.
 std::string firstCharacters(std::string_view text, std::size_t limit) {
-    std::size_t characters = 0;
     std::size_t end = 0;
-    while (end < text.size()) {
-        const bool startsCharacter = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
-        if (startsCharacter && characters++ == limit)
-            break;
-        ++end;
+    for (std::size_t characters = 0; characters < limit && end < text.size(); ++characters) {
+        const std::size_t length = sequenceLength(static_cast<unsigned char>(text[end]));
+        std::size_t taken = 1;
+        while (taken < length && end + taken < text.size() && isContinuation(text[end + taken]))
+            ++taken;
+        end += taken;
     }
     return std::string(text.substr(0, end));
 }
@@ -57,6 +76,9 @@ std::string firstCharacters(std::string_view text, std::size_t limit) {
 } // namespace
 
 IniFile IniFile::load(const std::string& path) {
+    // The file system would see the path only up to a NUL: another file.
+    if (path.find('\0') != std::string::npos)
+        return IniFile();
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return IniFile();

@@ -21,7 +21,8 @@ public:
     // read into a buffer of 32 UTF-16 units).
     static constexpr std::size_t valueLimit = 31;
 
-    // An unreadable or missing file gives an empty profile, not an error.
+    // An unreadable or missing file gives an empty profile, not an error; so
+    // does a path holding a NUL character, which names no file.
     static IniFile load(const std::string& path);
     static IniFile parse(std::string_view text);
 

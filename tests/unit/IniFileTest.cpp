@@ -33,6 +33,15 @@ const TextCase textCases[] = {
     {"the limit counts characters, not bytes",
      "[t]\nk=一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二\n", "t", "k",
      "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"},
+    {"stray continuation bytes count one character each, so they cannot stretch a value",
+     "[t]\nk=7\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94"
+     "\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94,66\n",
+     "t", "k",
+     "7\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94\x94"
+     "\x94\x94\x94\x94\x94\x94"},
+    {"a character takes only the continuation bytes its lead byte announces",
+     "[t]\nk=一二三四五六七八九十一二三四五六七八九十一二三四五六七八九\x80\x80é\n", "t", "k",
+     "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九\x80\x80"},
 };
 
 TEST(IniFileTest, ReadsTextTheWayTheWindowsProfileFunctionsDo) {
@@ -70,6 +79,12 @@ TEST(IniFileTest, AbsentFileSectionKeyOrEmptyValueGiveTheDefault) {
     const IniFile missing = IniFile::load("/nonexistent/kovra/profile.ini");
     EXPECT_EQ(missing.text("roll", "cmd", "x"), "x");
     EXPECT_EQ(missing.integer("roll", "p1", 5), 5);
+
+    // The file system would see this path only up to the NUL, a file that
+    // does exist; the path names no file.
+    const std::string existing = KOVRA_SOURCE_DIR "/till/resources/dev/58T.ini";
+    const IniFile cutShort = IniFile::load(existing + std::string(1, '\0') + ".ini");
+    EXPECT_EQ(cutShort.text("roll", "cmd", "x"), "x");
 
     const IniFile file = IniFile::parse("[roll]\np1=\n");
     EXPECT_EQ(file.integer("roll", "p1", 5), 5) << "empty value";

@@ -1,5 +1,7 @@
 #include "till/jobs/PrintTaskDocument.h"
 
+#include "platform/Codepage.h"
+
 #include "tests/fixtures/Hex.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,27 @@ TEST(PrintTaskDocumentTest, MalformedPartsAreLeftOutWithOneLineEach) {
         }
         EXPECT_EQ(lineCount(diagnostics), 1u) << diagnostics;
         EXPECT_EQ(diagnostics.rfind("print-task: ", 0), 0u) << diagnostics;
+    }
+}
+
+TEST(PrintTaskDocumentTest, APrinterWidthWiderThanAnyPaperLeavesTheTaskOut) {
+    const auto withWidth = [](const std::string& width) {
+        return Codepage::utf8ToUtf16(
+            R"({"printerName":"P","ipaddress":"","printerModel":"","printerWidth":)" + width +
+            R"(,"contents":[{"type":0,"content":"A","remark":4}]})");
+    };
+    for (const char* kept : {"576", "48", "0", "-1"}) {
+        std::string diagnostics;
+        const auto tasks = parseCapturing(withWidth(kept), diagnostics);
+        ASSERT_EQ(tasks.size(), 1u) << kept;
+        EXPECT_EQ(std::to_string(tasks[0].printerWidth), kept);
+        EXPECT_EQ(diagnostics, "");
+    }
+    for (const char* leftOut : {"577", "2147483647"}) {
+        std::string diagnostics;
+        EXPECT_TRUE(parseCapturing(withWidth(leftOut), diagnostics).empty()) << leftOut;
+        EXPECT_EQ(diagnostics, std::string("print-task: task object 1 skipped: printerWidth ") + leftOut +
+                                   " is wider than any printer (at most 576)\n");
     }
 }
 

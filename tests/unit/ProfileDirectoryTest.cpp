@@ -99,8 +99,12 @@ TEST(ProfileDirectoryTest, ModelNamesThatCouldLeaveTheFolderLoadNothing) {
     root.write("dev/normal.ini", "[cut]\ncmd=29,86,0\n");
     root.write("outside.ini", "[cut]\ncmd=29,86,0\n");
     root.write("dev/sub/inner.ini", "[cut]\ncmd=29,86,0\n");
+    root.write("dev/notes.txt", "[cut]\ncmd=29,86,0\n");
     const ProfileDirectory profiles(root.file("dev"));
-    for (const std::u16string model : {u"../outside", u"sub/inner", u"..\\outside", u"..", u"a..b"}) {
+    // A NUL would end the path at "dev/notes.txt" when the file is opened.
+    const std::u16string cutByNul(u"notes.txt\0", 10);
+    for (const std::u16string& model : std::initializer_list<std::u16string>{
+             u"../outside", u"sub/inner", u"..\\outside", u"..", u"a..b", cutByNul}) {
         EXPECT_FALSE(ProfileDirectory::isSafeModelName(model));
         EXPECT_EQ(profiles.read(model), PrinterProfile{});
     }

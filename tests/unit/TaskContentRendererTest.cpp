@@ -143,6 +143,26 @@ TEST_F(TaskContentRendererTest, CommandRemarks) {
     }
 }
 
+TEST_F(TaskContentRendererTest, AFeedLongerThanAnyReceiptIsLeftOutAlone) {
+    profile().rollP1 = 3;
+    profile().rollP2 = 1;
+    // The longest feed still goes out as ever: 25 tens and 5 x 7.
+    std::string longest = "1B 40 1B 4A 15";
+    for (int ten = 0; ten < 25; ++ten)
+        longest += " 1B 4A 46";
+    EXPECT_EQ(renderOne({command(0, {TaskContentRenderer::maxFeedLines})}), longest + " 1B 4A 23");
+
+    for (const int amount : {TaskContentRenderer::maxFeedLines + 1, 2147483647}) {
+        testing::internal::CaptureStderr();
+        // Not even the pre-feed; the items around it print as before.
+        EXPECT_EQ(renderOne({command(1), command(0, {amount}), command(3)}), "1B 40 1D 56 42 1B 42 03 02 00")
+            << amount;
+        const std::string diagnostics = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(diagnostics,
+                  "print-task: feed of " + std::to_string(amount) + " lines skipped (at most 255)\n");
+    }
+}
+
 TEST_F(TaskContentRendererTest, PreFeedCountIsASignedByte) {
     profile().rollP1 = 3;
     profile().rollP2 = 200; // -56: no pre-feed

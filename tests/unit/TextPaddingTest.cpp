@@ -31,5 +31,13 @@ TEST(TextPaddingTest, PadsCutsAndEndsLines) {
             << "'" << c.text << "' width " << c.width << " alignment " << c.alignment;
 }
 
+TEST(TextPaddingTest, NoLineIsWiderThanTheWidestPaper) {
+    const std::string widest = "AB" + std::string(TextPadding::maxLineWidth - 2, ' ') + "\n";
+    EXPECT_EQ(TextPadding::padText("AB", TextPadding::maxLineWidth, 0), widest);
+    EXPECT_EQ(TextPadding::padText("AB", TextPadding::maxLineWidth + 1, 0), widest);
+    EXPECT_EQ(TextPadding::padText("AB", 2147483647, 0), widest);
+    EXPECT_EQ(TextPadding::padText(std::string(1000, 'x'), 2147483647, 1), std::string(576, 'x'));
+}
+
 } // namespace
 } // namespace kovra

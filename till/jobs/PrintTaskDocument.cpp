@@ -2,6 +2,7 @@
 
 #include "platform/Codepage.h"
 #include "platform/Diagnostics.h"
+#include "till/jobs/TextPadding.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
@@ -151,6 +152,13 @@ private:
         const std::optional<int> flag = width ? readInteger(value, "printerFlag", problem) : std::nullopt;
         if (!flag)
             return std::nullopt;
+        // A negative width leaves aligned text no room, which is harmless; an
+        // absurd one would size the padding of every aligned line.
+        if (*width > TextPadding::maxLineWidth) {
+            problem = "printerWidth " + std::to_string(*width) + " is wider than any printer (at most " +
+                      std::to_string(TextPadding::maxLineWidth) + ")";
+            return std::nullopt;
+        }
         const auto contents = value.FindMember("contents");
         if (contents != value.MemberEnd() && !contents->value.IsArray()) {
             problem = "contents is not an array";

@@ -14,7 +14,8 @@ namespace kovra {
 //
 // A malformed part is left out with one diagnostic line and the rest is
 // kept: a task object without its string members printerName, ipaddress and
-// printerModel, with a member of the wrong type or nested absurdly deep is
+// printerModel, with a member of the wrong type, a printerWidth wider than
+// any printer's line (TextPadding::maxLineWidth) or nested absurdly deep is
 // left out whole; an item without a string `content`, with a `para` that does
 // not hold paraLen integers, or with a member of the wrong type is left out
 // alone. Missing integer members read as 0; of a paraLen above the five

@@ -1,5 +1,6 @@
 #include "till/jobs/TaskContentRenderer.h"
 
+#include "platform/Diagnostics.h"
 #include "till/jobs/ImageItemPrinter.h"
 #include "till/jobs/TaskOutput.h"
 #include "till/jobs/TextPadding.h"
@@ -160,6 +161,11 @@ void TaskContentRenderer::appendCommand(std::string& buffer, PrinterProfile& pro
 }
 
 void TaskContentRenderer::appendFeed(std::string& buffer, PrinterProfile& profile, int amount) {
+    if (amount > maxFeedLines) {
+        diagnostic("print-task", "feed of " + std::to_string(amount) + " lines skipped (at most " +
+                                     std::to_string(maxFeedLines) + ")");
+        return;
+    }
     // The profile's pre-feed first: roll p2 (a signed byte) steps of p1 x 7.
     profile.roll[2] = lowByte(profile.rollP1 * feedDotsPerUnit);
     for (int i = 0; i < static_cast<std::int8_t>(profile.rollP2); ++i)

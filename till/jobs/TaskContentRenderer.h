@@ -20,6 +20,11 @@ class TaskOutput;
 class TaskContentRenderer {
 public:
     static constexpr std::size_t parameterSlotCount = 5;
+    // The longest feed one item may ask for, in lines of 7 dots: what one
+    // ESC d takes (255 lines, some 22 cm of paper). A longer feed is no
+    // receipt's; the item is left out with one diagnostic line, as it would
+    // otherwise repeat the roll command without bound.
+    static constexpr int maxFeedLines = 255;
 
     explicit TaskContentRenderer(TaskOutput& output) : m_output(output) {}
 

@@ -1,11 +1,13 @@
 #include "till/jobs/TextPadding.h"
 
+#include <algorithm>
+
 namespace kovra {
 
 std::string TextPadding::padText(std::string_view text, int width, int alignment) {
     if (text.ends_with('\n'))
         text.remove_suffix(1);
-    const std::size_t lineWidth = width > 0 ? static_cast<std::size_t>(width) : 0;
+    const std::size_t lineWidth = static_cast<std::size_t>(std::clamp(width, 0, maxLineWidth));
     if (text.size() >= lineWidth)
         return std::string(text.substr(0, lineWidth));
 

@@ -51,8 +51,10 @@ bool isProfileFile(const std::string& folder, const dirent& entry) {
 } // namespace
 
 bool ProfileDirectory::isSafeModelName(std::u16string_view model) {
+    // A NUL would end the path early when the file is opened, so that
+    // "notes.txt" + NUL reads "dev/notes.txt" instead of a profile.
     return model.find(u'/') == std::u16string_view::npos && model.find(u'\\') == std::u16string_view::npos &&
-           model.find(u"..") == std::u16string_view::npos;
+           model.find(u"..") == std::u16string_view::npos && model.find(u'\0') == std::u16string_view::npos;
 }
 
 std::string ProfileDirectory::pathOf(std::u16string_view model) const {

@@ -24,8 +24,9 @@ public:
     // order the file system lists them; empty when there is none or no folder.
     std::vector<std::string> modelNames() const;
 
-    // False for a name holding a path separator or "..": such a name would
-    // reach files outside the folder.
+    // False for a name holding a path separator, ".." or a NUL character:
+    // such a name would reach files outside the folder, or a file of another
+    // name.
     static bool isSafeModelName(std::u16string_view model);
 
     const std::string& folder() const { return m_folder; }

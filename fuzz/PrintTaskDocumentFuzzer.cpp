@@ -1,0 +1,70 @@
+// Print task documents as the page and the retry queue hand them over, run
+// through the real reader and renderer with the shipped receipt and kitchen
+// profiles, onto recording doubles of the spooler and the network links.
+//
+// The input is taken twice: as the page's text (UTF-8 here, converted to the
+// printer's code page as every document is), and as the code-page bytes a
+// queued task is run from. Printers named "offline" cannot be opened, so their
+// tasks go through the retry queue and run again from its compact JSON.
+#include "platform/Codepage.h"
+#include "till/jobs/PrintTaskDocument.h"
+#include "till/jobs/PrintTaskRetryQueue.h"
+#include "till/jobs/PrintTaskRunner.h"
+#include "till/jobs/TaskOutput.h"
+#include "till/printer/PrinterRegistry.h"
+
+#include "tests/fixtures/RecordingSpooler.h"
+#include "tests/fixtures/RecordingTaskLinks.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using namespace kovra;
+
+struct TaskBench {
+    TaskBench() {
+        spooler.missing.insert("offline");
+        printers.reloadKitchenProfile();
+    }
+
+    void runQueuedTasksOnce() {
+        const auto lock = runner.tryLockDocuments();
+        for (std::size_t left = queue.size(); left > 0; --left) {
+            const std::optional<std::string> task = queue.takeFront();
+            // A queued task is one task object that was read once already.
+            if (PrintTaskDocument::parse(*task).size() != 1)
+                std::abort();
+            runner.runQueuedTask(*task, lock);
+        }
+    }
+
+    test::RecordingSpooler spooler; // outlives the printers it opened
+    test::RecordingTaskLinks links;
+    PrinterRegistry printers{ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev")};
+    TaskOutput output{printers, spooler, links};
+    PrintTaskRetryQueue queue;
+    PrintTaskRunner runner{output, queue};
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    {
+        TaskBench bench;
+        bench.runner.runPrintTask(Codepage::utf8ToUtf16(bytes));
+        bench.runQueuedTasksOnce();
+    }
+    {
+        TaskBench bench;
+        {
+            const auto lock = bench.runner.tryLockDocuments();
+            bench.runner.runQueuedTask(bytes, lock);
+        }
+        bench.runQueuedTasksOnce();
+    }
+    return 0;
+}
