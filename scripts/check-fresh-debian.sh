@@ -212,9 +212,10 @@ if [ "$status" -eq 0 ]; then
     unshare --net "${in_root[@]:1}" /bin/sh -c '
         set -e
         ip link set lo up
-        ip link add kovra-check0 type dummy
+        ip link add kovra-check0 type veth peer name kovra-check1
         ip address add 192.0.2.1/24 dev kovra-check0
         ip link set kovra-check0 up
+        ip link set kovra-check1 up
         cd /src/kovra && exec ./scripts/test.sh "$@"' test.sh "${test_args[@]}" \
         </dev/null >>"$log" 2>&1 || status=$?
 fi

@@ -180,9 +180,12 @@ class Program:
         return os.path.join(self.workdir, name)
 
     def stderr_text(self):
+        """The program's standard error, without what the session bus that a
+        sanitizer build's wrapper starts says there."""
         self.stderr.flush()
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
-            return f.read()
+            text = f.read()
+        return "".join(line for line in text.splitlines(keepends=True) if not line.startswith("dbus-daemon["))
 
     def wait_for_stderr(self, text, timeout=30.0):
         return wait_for(lambda: text in self.stderr_text(), timeout=timeout, message="%r on stderr" % text)
@@ -200,9 +203,10 @@ class Program:
     def running(self):
         return self.process.poll() is None
 
-    def web_process_pids(self):
-        """The engine's page processes of this program (they stay in its session)."""
-        pids = []
+    def session_processes(self):
+        """(pid, name) of every live process of this program's session: the
+        program, its wrappers and the engine's processes (they all stay in it)."""
+        found = []
         for entry in os.listdir("/proc"):
             if not entry.isdigit():
                 continue
@@ -213,10 +217,15 @@ class Program:
                 continue
             name = stat[stat.index("(") + 1:stat.rindex(")")]
             fields = stat[stat.rindex(")") + 2:].split()
-            # fields[3] is the session id; the program leads its own session.
-            if name.startswith("WebKitWebProces") and int(fields[3]) == self.process.pid:
-                pids.append(int(entry))
-        return pids
+            # fields[0] is the state, fields[3] the session id; the program
+            # leads its own session.
+            if fields[0] != "Z" and int(fields[3]) == self.process.pid:
+                found.append((int(entry), name))
+        return found
+
+    def web_process_pids(self):
+        """The engine's page processes of this program."""
+        return [pid for pid, name in self.session_processes() if name.startswith("WebKitWebProces")]
 
     def expect_page_process_end(self):
         """The test ends the page process itself; its diagnostic is no failure."""
@@ -244,6 +253,16 @@ class Program:
             except subprocess.TimeoutExpired:
                 os.killpg(self.process.pid, signal.SIGKILL)
                 self.process.wait()
+        # A wrapper (unshare, dbus-run-session) can end before the program
+        # under it: the next test must not meet this one's windows.
+        try:
+            wait_for(lambda: not self.session_processes(), timeout=10, message="the program's processes to end")
+        except AssertionError:
+            for pid, _ in self.session_processes():
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
         self.stderr.close()
         for path in self.own_dirs:
             shutil.rmtree(path, ignore_errors=True)

@@ -70,4 +70,11 @@ def wrap(command, env):
         preload.append(env["LD_PRELOAD"])
     env.pop("LD_PRELOAD", None)
     inner = ["env", "LD_PRELOAD=" + ":".join(preload)] if preload else []
+    # The bus keeps its files out of the program's runtime directory, whose
+    # contents some tests check; the program gets the directory back.
+    runtime_dir = env.get("XDG_RUNTIME_DIR")
+    if runtime_dir:
+        inner = ["env", "XDG_RUNTIME_DIR=" + runtime_dir] + inner[1:] if inner else \
+            ["env", "XDG_RUNTIME_DIR=" + runtime_dir]
+        return ["env", "-u", "XDG_RUNTIME_DIR", "dbus-run-session", "--"] + inner + list(command), env
     return ["dbus-run-session", "--"] + inner + list(command), env

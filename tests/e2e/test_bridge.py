@@ -13,16 +13,13 @@ from till_pages import results, wait_for_results, write_page
 TYPEOF_SCRIPT = 'report(%r, [typeof window.getPrinterModelList, typeof window.printText, typeof window.cefQuery]);'
 
 
-@pytest.fixture
-def loopback_site():
-    """An http site on 127.0.0.1 whose page reports what it sees."""
+def serve(pages):
+    """An http server on 127.0.0.1 that answers each path with its page of `pages`."""
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
-            body = ("<html><body><script>console.log('RESULT http=' + JSON.stringify("
-                    "[typeof window.getPrinterModelList, typeof window.printText]));</script></body></html>")
-            data = body.encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
+            data = pages.get(self.path.split("?")[0], "").encode()
+            self.send_response(200 if data else 404)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
@@ -31,9 +28,17 @@ def loopback_site():
             pass
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    yield "http://127.0.0.1:%d" % server.server_address[1]
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d" % server.server_address[1]
+
+
+@pytest.fixture
+def loopback_site():
+    """An http site on 127.0.0.1 whose page reports what it sees."""
+    server, site = serve({"/page.html": (
+        "<html><body><script>console.log('RESULT http=' + JSON.stringify("
+        "[typeof window.getPrinterModelList, typeof window.printText]));</script></body></html>")})
+    yield site
     server.shutdown()
 
 
@@ -200,23 +205,8 @@ SPOOF_CASES = ["top", "blank-at-once", "blank", "srcdoc", "blob", "javascript", 
 def attack_site():
     """A foreign http site on 127.0.0.1 whose page pretends to be of another origin."""
     pages = {}
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            data = pages.get(self.path.split("?")[0], "").encode()
-            self.send_response(200 if data else 404)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
-            self.send_header("Content-Length", str(len(data)))
-            self.end_headers()
-            self.wfile.write(data)
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    yield "http://127.0.0.1:%d" % server.server_address[1], pages
+    server, site = serve(pages)
+    yield site, pages
     server.shutdown()
 
 

@@ -7,7 +7,7 @@ import time
 
 from kovra_session import wait_for
 from till_pages import results, wait_for_results, write_page
-from test_desk import LOGIN, TITLE, back_office, page, press_f5, start_desk  # noqa: F401 (fixture)
+from test_desk import LOGIN, TITLE, back_office, press_f5, start_desk  # noqa: F401 (a fixture)
 
 MODELS = ["58T", "8007M", "normal"]
 

@@ -85,15 +85,7 @@ bool deviceLockTakenByThisThread() {
 class DialogsOutsideDeviceLockTest : public ::testing::Test, public test::DeviceTestBed {
 public:
     BlockingDialogs dialogs;
-    TillDevices blocked{PlatformServices{.messageBox = dialogs,
-                                         .fileChooser = dialogs,
-                                         .spooler = spooler,
-                                         .windowManager = windows,
-                                         .serialPorts = ports,
-                                         .tcpNetwork = network,
-                                         .networkInterfaces = interfaces,
-                                         .printerQueues = queues,
-                                         .serviceManager = serviceManager}};
+    TillDevices blocked{servicesWithDialogs(dialogs, dialogs)};
 };
 
 TEST_F(DialogsOutsideDeviceLockTest, AnotherThreadGetsTheLockWhileEachDialogIsOpen) {
