@@ -44,6 +44,31 @@ def free_display_number():
     raise RuntimeError("no free X display number")
 
 
+def uptime():
+    with open("/proc/uptime") as f:
+        return float(f.read().split()[0])
+
+
+def kernel_crash_lines(pids, since):
+    """The kernel's lines, logged after `since` (seconds of uptime), about a
+    crash of any of these processes; none when its log cannot be read."""
+    if not pids:
+        return []
+    try:
+        log = subprocess.run(["dmesg"], capture_output=True, text=True, timeout=10).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return []
+    marks = ["[%d]: " % pid for pid in pids]
+    found = []
+    for line in log.splitlines():
+        stamp = re.match(r"\[\s*(\d+\.\d+)\]", line)
+        if not stamp or float(stamp.group(1)) < since:
+            continue
+        if any(mark in line for mark in marks) and ("segfault" in line or "general protection" in line):
+            found.append(line)
+    return found
+
+
 class Desktop:
     """Xvfb with two 1366x768 monitors (the primary on the left) and openbox."""
 
@@ -160,6 +185,7 @@ class Program:
         self.env = desktop.env(environment)
         self.page_process_end_expected = False
         self.problems = None
+        self.started_at = uptime()
         program = os.path.join(BUILD_DIR, executable)
         command = [program] + list(arguments)
         command, self.env = sanitizer_env.wrap(command, self.env)
@@ -242,6 +268,7 @@ class Program:
         return problems
 
     def stop(self):
+        page_processes = self.web_process_pids()
         if self.problems is None:
             # Read before the program is told to end: what it says while it
             # is being killed is no fault of the test.
@@ -263,6 +290,9 @@ class Program:
                     os.kill(pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
+        # A page process that crashes while it ends has nobody left to say
+        # so; the kernel still logs it.
+        self.problems += kernel_crash_lines(page_processes, self.started_at)
         self.stderr.close()
         for path in self.own_dirs:
             shutil.rmtree(path, ignore_errors=True)
