@@ -53,11 +53,8 @@ void DeskClient::openMainWindow(const std::string& address) {
 
 WebKitWebView* DeskClient::createView(WebKitWebView* opener) const {
     // User content of its own, so that the focus reports name their view.
-    WebKitUserContentManager* userContent = m_engine.createUserContentManager();
-    WebKitWebView* view =
-        opener ? m_engine.createRelatedView(opener, userContent) : m_engine.createView(userContent);
-    g_object_unref(userContent);
-    return view;
+    g_autoptr(WebKitUserContentManager) userContent = m_engine.createUserContentManager();
+    return opener ? m_engine.createRelatedView(opener, userContent) : m_engine.createView(userContent);
 }
 
 GtkWidget* DeskClient::createWindow(WebKitWebView* view) {

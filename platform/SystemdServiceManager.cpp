@@ -92,11 +92,10 @@ ServiceStart SystemdServiceManager::ensureRunning(std::string_view unit) {
         return ServiceStart::AlreadyRunning;
     BusError error;
     sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus.get(), kSystemd, kManagerPath, kManager, "StartUnit", error.get(), &reply,
-                           "ss", unitName.c_str(), "replace") < 0)
-        return ServiceStart::StartRefused;
-    sd_bus_message_unref(reply);
-    return ServiceStart::Started;
+    const int called = sd_bus_call_method(bus.get(), kSystemd, kManagerPath, kManager, "StartUnit",
+                                          error.get(), &reply, "ss", unitName.c_str(), "replace");
+    const Message replyOwner(reply);
+    return called < 0 ? ServiceStart::StartRefused : ServiceStart::Started;
 }
 
 } // namespace kovra

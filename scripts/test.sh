@@ -4,6 +4,7 @@
 # pseudo terminals and network namespaces, and end-to-end with the real
 # programs under Xvfb and openbox) twice: in the normal build, and in a build
 # with AddressSanitizer and UBSan, where a sanitizer report fails the test.
+# The normal build is also packaged as a .deb (file list and lintian checked).
 # Last, the fuzzers' saved inputs are replayed when the tree has them. The
 # tests start every service they use themselves.
 #
@@ -52,6 +53,8 @@ step "install dependencies" "$root/scripts/install-deps.sh" || exit 1
 
 if step "build" build_in "$build" -DKOVRA_SANITIZE=; then
     step "tests" test_in "$build" "$@"
+    # From the same build: the package's files against packaging/expected-files.txt, and lintian.
+    step "package" env KOVRA_BUILD_DIR="$build" "$root/scripts/package.sh" --check
 fi
 if step "sanitizer build ($sanitizers)" build_in "$sanitize_build" "-DKOVRA_SANITIZE=$sanitizers"; then
     step "tests under the sanitizers" test_in "$sanitize_build" "$@"

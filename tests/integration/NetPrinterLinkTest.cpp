@@ -118,8 +118,8 @@ TEST_F(TaskLinkNetworkTest, ASlowPrinterReceivesALargeTicketWhole) {
         ticket[i] = static_cast<char>(i * 7 + i / 4096);
 
     TaskLinkTable links(network);
-    ASSERT_EQ(links.openTaskLink(slowPrinter), TaskLinkTable::linkReady);
-    EXPECT_EQ(links.sendOnTaskLink(slowPrinter, ticket), TaskLinkTable::linkReady);
+    ASSERT_EQ(links.openTaskLink(slowPrinter), PrintTaskStatus::Ok);
+    EXPECT_EQ(links.sendOnTaskLink(slowPrinter, ticket), PrintTaskStatus::Ok);
     links.closeTaskLinks();
 
     ASSERT_TRUE(printer.waitUntilAllClosed(std::chrono::seconds(60)));
@@ -137,8 +137,8 @@ TEST_F(TaskLinkNetworkTest, StatusBytesFromThePrinterDoNotCutTheTicketShortAtClo
     const std::string ticket(1024 * 1024, 'T');
 
     TaskLinkTable links(network);
-    ASSERT_EQ(links.openTaskLink(statusPrinter), TaskLinkTable::linkReady);
-    EXPECT_EQ(links.sendOnTaskLink(statusPrinter, ticket), TaskLinkTable::linkReady);
+    ASSERT_EQ(links.openTaskLink(statusPrinter), PrintTaskStatus::Ok);
+    EXPECT_EQ(links.sendOnTaskLink(statusPrinter, ticket), PrintTaskStatus::Ok);
     links.closeTaskLinks();
 
     ASSERT_TRUE(printer.waitUntilAllClosed(std::chrono::seconds(60)));
@@ -148,12 +148,12 @@ TEST_F(TaskLinkNetworkTest, StatusBytesFromThePrinterDoNotCutTheTicketShortAtClo
 TEST_F(TaskLinkNetworkTest, AFailedConnectIsRetriedAfreshByTheNextDocument) {
     ASSERT_TRUE(FakePrinter::portFree(latePrinter));
     TaskLinkTable links(network);
-    EXPECT_EQ(links.openTaskLink(latePrinter), TaskLinkTable::printerNoAnswer);
+    EXPECT_EQ(links.openTaskLink(latePrinter), PrintTaskStatus::PrinterNoAnswer);
 
     FakePrinter printer(latePrinter);
     ASSERT_TRUE(printer.listening()) << printer.lastError();
-    ASSERT_EQ(links.openTaskLink(latePrinter), TaskLinkTable::linkReady);
-    EXPECT_EQ(links.sendOnTaskLink(latePrinter, std::string_view("AB")), TaskLinkTable::linkReady);
+    ASSERT_EQ(links.openTaskLink(latePrinter), PrintTaskStatus::Ok);
+    EXPECT_EQ(links.sendOnTaskLink(latePrinter, std::string_view("AB")), PrintTaskStatus::Ok);
     links.closeTaskLinks();
 
     ASSERT_TRUE(printer.waitUntilAllClosed());
@@ -177,9 +177,9 @@ TEST_F(TaskLinkNetworkTest, APrinterThatTakesNothingMoreIsASendFailure) {
     ASSERT_EQ(listen(listener, 1), 0);
 
     TaskLinkTable links(network, NetTimeouts{std::chrono::seconds(3), std::chrono::milliseconds(300)});
-    ASSERT_EQ(links.openTaskLink(stuckPrinter), TaskLinkTable::linkReady);
+    ASSERT_EQ(links.openTaskLink(stuckPrinter), PrintTaskStatus::Ok);
     const std::string ticket(32 * 1024 * 1024, 'x');
-    EXPECT_EQ(links.sendOnTaskLink(stuckPrinter, ticket), TaskLinkTable::sendFailed);
+    EXPECT_EQ(links.sendOnTaskLink(stuckPrinter, ticket), PrintTaskStatus::SendFailed);
     links.closeTaskLinks();
     close(listener);
 }

@@ -40,11 +40,11 @@ std::string socketUri(const std::string& address) {
 class CountingTaskLinks final : public TaskLinkOutput {
 public:
     explicit CountingTaskLinks(TaskLinkOutput& links) : m_links(links) {}
-    int openTaskLink(const std::u16string& address) override {
+    PrintTaskStatus::Code openTaskLink(const std::u16string& address) override {
         ++attempts;
         return m_links.openTaskLink(address);
     }
-    int sendOnTaskLink(const std::u16string& address, std::string_view bytes) override {
+    PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) override {
         return m_links.sendOnTaskLink(address, bytes);
     }
     void closeTaskLinks() override { m_links.closeTaskLinks(); }

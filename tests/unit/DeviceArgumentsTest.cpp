@@ -1,4 +1,5 @@
 #include "till/bridge/DeviceArguments.h"
+#include "tests/fixtures/DeviceTestBed.h"
 #include "till/bridge/FunctionTable.h"
 
 #include <gtest/gtest.h>
@@ -45,17 +46,16 @@ TEST(CountRule, AdmitsCountsByKind) {
     EXPECT_TRUE(CountRule::ignored().admits(9));
 }
 
-class ThrowingFunction final : public DeviceFunction {
-public:
-    DeviceResult execute(const DeviceArguments&) override { throw std::runtime_error("device gone"); }
-};
+DeviceResult throwingFunction(TillDevices&, const DeviceArguments&) {
+    throw std::runtime_error("device gone");
+}
 
 TEST(FunctionDispatch, WrongCountAnswersTheRowsValueAndThrowsNothing) {
-    ThrowingFunction function;
-    const FunctionRow row{"openPrinter", CountRule::exactly(1), nullptr};
-    EXPECT_EQ(callDeviceFunction(row, function, arguments({})), DeviceResult::boolean(false));
+    test::DeviceTestBed bed;
+    const FunctionRow row{"openPrinter", CountRule::exactly(1), throwingFunction};
+    EXPECT_EQ(callDeviceFunction(row, bed.devices, arguments({})), DeviceResult::boolean(false));
     // A handler that throws gives undefined, not an exception in the page.
-    EXPECT_TRUE(callDeviceFunction(row, function, arguments({{std::string("P")}})).isUndefined());
+    EXPECT_TRUE(callDeviceFunction(row, bed.devices, arguments({{std::string("P")}})).isUndefined());
 }
 
 TEST(FunctionTable, NamesAreUniqueAndKnown) {

@@ -74,7 +74,7 @@ private:
 bool deviceLockTakenByThisThread() {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::unique_lock<std::recursive_mutex> lock(DeviceLock::mutex(), std::try_to_lock);
+        std::unique_lock<std::mutex> lock(DeviceLock::mutex(), std::try_to_lock);
         if (lock.owns_lock())
             return true;
         std::this_thread::sleep_for(5ms);
@@ -136,40 +136,35 @@ TEST_F(DialogsOutsideDeviceLockTest, AnotherThreadGetsTheLockWhileEachDialogIsOp
         c.arrange(*this);
         auto page = std::async(std::launch::async, [&] {
             const DeviceResult answer = callFunction(blocked, c.function, c.arguments);
-            return std::make_pair(answer, DeviceLock::levelsHeld());
+            return std::make_pair(answer, DeviceLock::heldByThisThread());
         });
         EXPECT_EQ(dialogs.waitUntilOpen(), c.dialog);
         EXPECT_TRUE(deviceLockTakenByThisThread()) << "the worker would stall behind the dialog";
         dialogs.close();
-        const auto [answer, levelsAfterwards] = page.get();
+        const auto [answer, heldAfterwards] = page.get();
         EXPECT_EQ(answer, c.answer);
-        EXPECT_EQ(levelsAfterwards, 0) << "every level taken again and given back at the end";
+        EXPECT_FALSE(heldAfterwards) << "taken again and given back at the end";
         dialogs.reset();
     }
 }
 
-// The page's call takes the lock at its boundary and again inside; the dialog
-// gives both back and the call holds both again once it is answered, so the
-// rest of the call is as protected as before.
-TEST_F(DialogsOutsideDeviceLockTest, EveryLevelIsHeldAgainAfterTheDialog) {
+// The page's call holds the lock from its entry point; the dialog gives it
+// back and the call holds it again once the dialog is answered, so the rest
+// of the call is as protected as before.
+TEST_F(DialogsOutsideDeviceLockTest, TheLockIsHeldAgainAfterTheDialog) {
     class Probe final : public MessageBox {
     public:
         MessageBoxAnswer show(std::string_view, std::string_view, MessageBoxButtons) override {
-            levelsWhileOpen = DeviceLock::levelsHeld();
+            heldWhileOpen = DeviceLock::heldByThisThread() || test::deviceLockHeldElsewhere();
             return MessageBoxAnswer::Ok;
         }
-        int levelsWhileOpen = -1;
+        bool heldWhileOpen = true;
     } probe;
     DialogsOutsideDeviceLock outside(probe, fileChooser);
-    const DeviceLock::Guard boundary(DeviceLock::mutex());
-    {
-        const DeviceLock::Guard inner(DeviceLock::mutex());
-        outside.show("", "x", MessageBoxButtons::Ok);
-        EXPECT_EQ(probe.levelsWhileOpen, 0);
-        EXPECT_EQ(DeviceLock::levelsHeld(), 2);
-        EXPECT_TRUE(test::deviceLockHeldElsewhere());
-    }
-    EXPECT_EQ(DeviceLock::levelsHeld(), 1);
+    const DeviceLock::Guard entry(DeviceLock::mutex());
+    outside.show("", "x", MessageBoxButtons::Ok);
+    EXPECT_FALSE(probe.heldWhileOpen);
+    EXPECT_TRUE(DeviceLock::heldByThisThread());
     EXPECT_TRUE(test::deviceLockHeldElsewhere());
 }
 

@@ -269,8 +269,8 @@ TEST_F(LocalPrinterFunctionsTest, ModelListComesFromTheDevFolder) {
 
 // A message box blocks the page while the device lock is held, so no other
 // device operation can run in between.
-// The operations themselves hold the lock through their failure paths; the
-// web process hands them dialogs that give it up while they are open
+// The operations run under their caller's lock through their failure paths;
+// the web process hands them dialogs that give it up while they are open
 // (DialogsOutsideDeviceLockTest).
 TEST_F(LocalPrinterFunctionsTest, FailureMessagesAreShownUnderTheDeviceLock) {
     class LockProbe final : public MessageBox {
@@ -288,6 +288,7 @@ TEST_F(LocalPrinterFunctionsTest, FailureMessagesAreShownUnderTheDeviceLock) {
     } probe;
     spooler.missing.insert("Gone");
     LocalPrinterOperations operations(devices.printers, spooler, probe, devices.drawerPulse);
+    const DeviceLock::Guard entry(DeviceLock::mutex()); // as a page call takes it
     EXPECT_FALSE(operations.startPrintTask(u"Gone"));
     EXPECT_TRUE(probe.lockedElsewhere);
 }

@@ -19,6 +19,24 @@ TEST(PageReloadBackoffTest, ReloadsAtOnceThenAfterGrowingPausesThenGivesUp) {
     EXPECT_EQ(backoff.nextReload(start + 20s), std::nullopt);
 }
 
+TEST(PageReloadBackoffTest, TheErrorPageIsShownOncePerRow) {
+    PageReloadBackoff backoff;
+    const Clock::time_point start{};
+    for (auto at : {0s, 1s, 4s})
+        backoff.nextReload(start + at);
+    ASSERT_EQ(backoff.nextReload(start + 10s), std::nullopt);
+    EXPECT_TRUE(backoff.errorPageDue());
+    // The error page's own process died too: nothing more, however often.
+    ASSERT_EQ(backoff.nextReload(start + 11s), std::nullopt);
+    EXPECT_FALSE(backoff.errorPageDue());
+    EXPECT_FALSE(backoff.errorPageDue());
+    // After a stable run a new row may end with the error page again.
+    for (auto at : {0s, 1s, 4s})
+        backoff.nextReload(start + 11s + PageReloadBackoff::stableRun + at);
+    ASSERT_EQ(backoff.nextReload(start + 21s + PageReloadBackoff::stableRun), std::nullopt);
+    EXPECT_TRUE(backoff.errorPageDue());
+}
+
 TEST(PageReloadBackoffTest, APageThatRanLongEnoughStartsANewRow) {
     PageReloadBackoff backoff;
     const Clock::time_point start{};

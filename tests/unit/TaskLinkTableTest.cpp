@@ -15,10 +15,10 @@ protected:
 };
 
 TEST_F(TaskLinkTableTest, OneConnectionPerAddressForTheWholeDocument) {
-    EXPECT_EQ(links.openTaskLink("10.0.0.9"), TaskLinkTable::linkReady);
-    EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", std::string_view("AB")), TaskLinkTable::linkReady);
-    EXPECT_EQ(links.openTaskLink("10.0.0.9"), TaskLinkTable::linkReady);
-    EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", std::string_view("CD")), TaskLinkTable::linkReady);
+    EXPECT_EQ(links.openTaskLink("10.0.0.9"), PrintTaskStatus::Ok);
+    EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", std::string_view("AB")), PrintTaskStatus::Ok);
+    EXPECT_EQ(links.openTaskLink("10.0.0.9"), PrintTaskStatus::Ok);
+    EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", std::string_view("CD")), PrintTaskStatus::Ok);
     EXPECT_EQ(network.connectAttempts(), std::vector<std::string>{"10.0.0.9"});
 
     links.closeTaskLinks();
@@ -47,17 +47,17 @@ TEST_F(TaskLinkTableTest, AFailedConnectLeavesNothingAndTheNextDocumentConnectsA
         test::ScriptedTcpNetwork network;
         TaskLinkTable links{network};
         failure.arrange(network);
-        EXPECT_EQ(links.openTaskLink("10.0.0.9"), TaskLinkTable::printerNoAnswer) << failure.why;
+        EXPECT_EQ(links.openTaskLink("10.0.0.9"), PrintTaskStatus::PrinterNoAnswer) << failure.why;
         EXPECT_EQ(links.openLinkCount(), 0u) << failure.why;
         EXPECT_EQ(network.openSocketCount(), 0u) << failure.why;
-        EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", std::string_view("AB")), TaskLinkTable::linkReady)
+        EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", std::string_view("AB")), PrintTaskStatus::Ok)
             << failure.why << ": without a link nothing is sent";
 
         network.otherAddresses = {};
         network.nonBlockingWorks = true;
         network.socketsAvailable = true;
         const std::size_t socketsBefore = network.sockets().size();
-        EXPECT_EQ(links.openTaskLink("10.0.0.9"), TaskLinkTable::linkReady) << failure.why;
+        EXPECT_EQ(links.openTaskLink("10.0.0.9"), PrintTaskStatus::Ok) << failure.why;
         const auto sockets = network.sockets();
         ASSERT_EQ(sockets.size(), socketsBefore + 1)
             << failure.why << ": a new connection, not the failed one";
@@ -67,9 +67,9 @@ TEST_F(TaskLinkTableTest, AFailedConnectLeavesNothingAndTheNextDocumentConnectsA
 
 TEST_F(TaskLinkTableTest, APrinterThatDoesNotTakeTheBytesIsASendFailure) {
     network.script("10.0.0.9", {TcpConnectResult::Connected, false});
-    ASSERT_EQ(links.openTaskLink("10.0.0.9"), TaskLinkTable::linkReady);
+    ASSERT_EQ(links.openTaskLink("10.0.0.9"), PrintTaskStatus::Ok);
     const std::vector<std::uint8_t> bytes(100, 0x41);
-    EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", bytes), TaskLinkTable::sendFailed);
+    EXPECT_EQ(links.sendOnTaskLink("10.0.0.9", bytes), PrintTaskStatus::SendFailed);
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "till/bridge/DeviceFunction.h"
+#include "till/bridge/DeviceArguments.h"
+#include "till/bridge/DeviceResult.h"
 
 #include <cstddef>
-#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,18 +31,32 @@ struct CountRule {
     bool admits(std::size_t argumentCount) const;
 };
 
+// The behaviour of one native function. The argument count has already been
+// checked against its row when it runs, under the DeviceLock; everything it
+// remembers between calls is process-wide device state.
+using NativeFunction = DeviceResult (*)(TillDevices& devices, const DeviceArguments& arguments);
+
+// One native function of the page's window.
 struct FunctionRow {
     std::string_view name;
     CountRule rule;
-    std::unique_ptr<DeviceFunction> (*create)(TillDevices& devices);
+    NativeFunction run;
 };
+
+// The functions by domain, each table in its own file.
+std::span<const FunctionRow> printerFunctions();        // PrinterFunctions.cpp
+std::span<const FunctionRow> networkKitchenFunctions(); // NetworkKitchenFunctions.cpp
+std::span<const FunctionRow> printTaskImageFunctions(); // PrintTaskImageFunctions.cpp
+std::span<const FunctionRow> serialFunctions();         // SerialFunctions.cpp
+std::span<const FunctionRow> desktopFunctions();        // DesktopFunctions.cpp
 
 // Every native function of the page, once, in registration order.
 const std::vector<FunctionRow>& functionTable();
 
-// Runs one call of a row's function: the count rule first, then the handler.
-// Nothing a handler does, throwing included, reaches the page as an exception.
-DeviceResult callDeviceFunction(const FunctionRow& row, DeviceFunction& function,
+// Runs one call as the page makes it: the count rule first, then the function
+// under the DeviceLock. A function that throws answers undefined; nothing
+// escapes into the page.
+DeviceResult callDeviceFunction(const FunctionRow& row, TillDevices& devices,
                                 const DeviceArguments& arguments);
 
 } // namespace kovra

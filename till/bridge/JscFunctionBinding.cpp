@@ -2,7 +2,7 @@
 
 #include "till/bridge/TillDevices.h"
 
-#include <memory>
+#include <vector>
 
 namespace kovra {
 
@@ -10,15 +10,25 @@ namespace {
 
 struct BoundFunction {
     const FunctionRow* row;
-    std::unique_ptr<DeviceFunction> handler;
+    TillDevices* devices;
 };
+
+// What each window function is bound to: its row and the process's devices,
+// made once and kept for the life of the process, as both are.
+const std::vector<BoundFunction>& boundFunctions(TillDevices& devices) {
+    static const std::vector<BoundFunction> bound = [&devices] {
+        std::vector<BoundFunction> functions;
+        for (const FunctionRow& row : functionTable())
+            functions.push_back({&row, &devices});
+        return functions;
+    }();
+    return bound;
+}
 
 JsArgument argumentFrom(JSCValue* value) {
     if (jsc_value_is_string(value)) {
-        char* text = jsc_value_to_string(value);
-        JsArgument argument{std::string(text ? text : "")};
-        g_free(text);
-        return argument;
+        g_autofree char* text = jsc_value_to_string(value);
+        return {std::string(text ? text : "")};
     }
     if (jsc_value_is_number(value))
         return {jsc_value_to_double(value)};
@@ -27,10 +37,10 @@ JsArgument argumentFrom(JSCValue* value) {
     return {JsArgument::Other{}};
 }
 
-JSCValue* callBoundFunction(GPtrArray* values, BoundFunction* bound) {
+JSCValue* callBoundFunction(GPtrArray* values, const BoundFunction* bound) {
     JSCContext* context = jsc_context_get_current();
     const DeviceResult result =
-        callDeviceFunction(*bound->row, *bound->handler, JscFunctionBinding::argumentsFrom(values));
+        callDeviceFunction(*bound->row, *bound->devices, JscFunctionBinding::argumentsFrom(values));
     return JscFunctionBinding::toJavaScript(context, result);
 }
 
@@ -70,14 +80,12 @@ JSCValue* JscFunctionBinding::toJavaScript(JSCContext* context, const DeviceResu
 }
 
 void JscFunctionBinding::installAll(JSCContext* context, TillDevices& devices) {
-    for (const FunctionRow& row : functionTable()) {
-        auto* bound = new BoundFunction{&row, row.create(devices)};
-        const std::string name(row.name);
-        JSCValue* function = jsc_value_new_function_variadic(
-            context, name.c_str(), G_CALLBACK(callBoundFunction), bound,
-            [](gpointer data) { delete static_cast<BoundFunction*>(data); }, JSC_TYPE_VALUE);
+    for (const BoundFunction& bound : boundFunctions(devices)) {
+        const std::string name(bound.row->name);
+        g_autoptr(JSCValue) function =
+            jsc_value_new_function_variadic(context, name.c_str(), G_CALLBACK(callBoundFunction),
+                                            const_cast<BoundFunction*>(&bound), nullptr, JSC_TYPE_VALUE);
         jsc_context_set_value(context, name.c_str(), function);
-        g_object_unref(function);
     }
 }
 

@@ -9,8 +9,9 @@ namespace kovra {
 class TillDevices;
 
 // Puts the native functions on a context's window: one JavaScript function per
-// row of the function table, each with a fresh handler, stored as an ordinary
-// writable, enumerable, deletable property.
+// row of the function table, bound to the row and the process's devices (no
+// state of its own), stored as an ordinary writable, enumerable, deletable
+// property.
 class JscFunctionBinding {
 public:
     static void installAll(JSCContext* context, TillDevices& devices);

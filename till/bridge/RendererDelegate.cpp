@@ -1,5 +1,6 @@
 #include "till/bridge/RendererDelegate.h"
 
+#include "browser/PageScripts.h"
 #include "platform/Diagnostics.h"
 #include "till/bridge/JscFunctionBinding.h"
 
@@ -9,8 +10,9 @@ namespace kovra {
 
 namespace {
 
-std::string evaluateToString(JSCContext* context, const char* script) {
-    g_autoptr(JSCValue) value = jsc_context_evaluate(context, script, -1);
+std::string evaluateToString(JSCContext* context, const std::string& script) {
+    g_autoptr(JSCValue) value =
+        jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
     std::string text;
     if (value && jsc_value_is_string(value)) {
         g_autofree char* raw = jsc_value_to_string(value);
@@ -19,32 +21,6 @@ std::string evaluateToString(JSCContext* context, const char* script) {
     jsc_context_clear_exception(context);
     return text;
 }
-
-constexpr char documentOriginScript[] = "(function(){try{return String(self.origin)}catch(e){return ''}})()";
-
-// The address and origin of the nearest document up the parent/opener chain
-// that has an address of its own, as "URL\nORIGIN"; empty when there is none
-// or it cannot be reached. Like the origin script above it runs in the
-// bridge's own script world, where the page's replacements of window
-// properties (origin, opener, parent) are not seen.
-constexpr char creatorDocumentScript[] = R"JS(
-(function () {
-    try {
-        var w = window;
-        for (var depth = 0; depth < 32; ++depth) {
-            var next = w.parent !== w ? w.parent : w.opener;
-            if (!next)
-                return '';
-            var href = String(next.location.href);
-            if (href !== 'about:blank' && href !== 'about:srcdoc' && href !== '')
-                return href + '\n' + String(next.origin);
-            w = next;
-        }
-    } catch (e) {
-    }
-    return '';
-})()
-)JS";
 
 } // namespace
 
@@ -93,11 +69,12 @@ void RendererDelegate::pageDestroyed(WebKitWebPage* page) {
 bool RendererDelegate::isTillDocument(WebKitFrame* frame, JSCContext* bridgeContext) const {
     const char* uri = webkit_frame_get_uri(frame);
     if (!DocumentTrust::isLocalDocument(uri ? uri : ""))
-        return m_trust.isTrusted(uri, evaluateToString(bridgeContext, documentOriginScript));
+        return m_trust.isTrusted(uri,
+                                 evaluateToString(bridgeContext, PageScripts::text("document-origin.js")));
     // about:blank and srcdoc documents share their creator's origin, so the
     // creator is reachable from them exactly when it is the same origin; a
     // creator of another origin throws and leaves the document untrusted.
-    const std::string creator = evaluateToString(bridgeContext, creatorDocumentScript);
+    const std::string creator = evaluateToString(bridgeContext, PageScripts::text("creator-document.js"));
     const auto separator = creator.find('\n');
     if (separator == std::string::npos)
         return false;

@@ -16,8 +16,9 @@ PlatformServices TillDevices::withDialogs(const PlatformServices& given, Dialogs
                             .serviceManager = given.serviceManager};
 }
 
-// The hooks take the DeviceLock for the same reason every device function
-// does: the print task retry worker may be running a document.
+// The hooks are entry points into the device state like the page's calls,
+// and take the DeviceLock for the same reason: the print task retry worker
+// may be running a document.
 void TillDevices::contextCreated() {
     DeviceLock::Guard guard(DeviceLock::mutex());
     // Network printers print with this command set; reloading it undoes
@@ -35,7 +36,10 @@ void TillDevices::contextReleased() {
 }
 
 void TillDevices::printTaskMessageReceived() {
-    kitchenList.printKitchenList();
+    {
+        DeviceLock::Guard guard(DeviceLock::mutex());
+        kitchenList.printKitchenList();
+    }
     printTasks.startRetryWorker();
 }
 

@@ -6,17 +6,17 @@
 
 namespace kovra {
 
-int ImageItemPrinter::printImageItem(TaskOutput& output, const TaskTarget& target,
-                                     std::string_view base64Image) {
+PrintTaskStatus::Code ImageItemPrinter::printImageItem(TaskOutput& output, const TaskTarget& target,
+                                                       std::string_view base64Image) {
     if (target.key.empty())
-        return NoPrinterKey;
+        return PrintTaskStatus::NoPrinterKey;
     const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
     if (!image.hasPixels())
-        return NoImage;
+        return PrintTaskStatus::NoImage;
     const std::string stream = RasterImage::encodeRaster(output.profileOf(target.key), image);
     if (stream.empty())
-        return NoImage;
-    return output.sendTaskOutput(target, stream) == TaskOutput::Sent ? Sent : SendFailed;
+        return PrintTaskStatus::NoImage;
+    return output.sendTaskOutput(target, stream);
 }
 
 } // namespace kovra

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "till/jobs/PrintTaskStatus.h"
 #include "till/jobs/TaskTarget.h"
 
 #include <string_view>
@@ -13,9 +14,9 @@ class TaskOutput;
 // task's channel as one piece.
 class ImageItemPrinter {
 public:
-    enum Status { Sent = 0, NoPrinterKey = 1, SendFailed = 8, NoImage = 10 };
-
-    static int printImageItem(TaskOutput& output, const TaskTarget& target, std::string_view base64Image);
+    // Ok, NoPrinterKey, NoImage or SendFailed.
+    static PrintTaskStatus::Code printImageItem(TaskOutput& output, const TaskTarget& target,
+                                                std::string_view base64Image);
 };
 
 } // namespace kovra

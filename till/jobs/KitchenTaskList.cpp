@@ -1,7 +1,6 @@
 #include "till/jobs/KitchenTaskList.h"
 
 #include "platform/Codepage.h"
-#include "till/printer/DeviceLock.h"
 
 namespace kovra {
 
@@ -26,12 +25,10 @@ std::vector<Bytes> kitchenFeed(PrinterProfile& profile, std::int32_t feed) {
 } // namespace
 
 void KitchenTaskList::add(KitchenTaskItem item) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     m_items.push_back(std::move(item));
 }
 
 std::size_t KitchenTaskList::size() const {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     return m_items.size();
 }
 
@@ -66,7 +63,6 @@ void KitchenTaskList::printItem(const KitchenTaskItem& item, PrinterProfile& pro
 }
 
 void KitchenTaskList::printKitchenList() {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     if (m_items.empty())
         return;
     if (m_slots.connectKitchenSlots() != KitchenSlots::allConnected)

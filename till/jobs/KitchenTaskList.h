@@ -17,11 +17,12 @@ class KitchenTaskList {
 public:
     KitchenTaskList(KitchenSlots& slots, PrinterRegistry& printers) : m_slots(slots), m_printers(printers) {}
 
-    // Queues the item at the back (under the DeviceLock).
+    // Queues the item at the back. Like every operation here, it runs under
+    // the DeviceLock that the caller holds.
     void add(KitchenTaskItem item);
 
     // Connects the kitchen slots and prints and removes every item, in order,
-    // then closes the slots; all under the DeviceLock. When a printer cannot
+    // then closes the slots. When a printer cannot
     // be connected (the user has been told) nothing is printed and the list
     // stays queued. Items whose slot has no printer are dropped.
     void printKitchenList();

@@ -2,7 +2,6 @@
 
 #include "till/jobs/Bitmap.h"
 #include "till/jobs/RasterImage.h"
-#include "till/printer/DeviceLock.h"
 
 namespace kovra {
 
@@ -14,7 +13,6 @@ constexpr unsigned widePaperWidth = 576;   // 80 mm paper
 } // namespace
 
 bool LogoPrinter::printLogo(const std::u16string& key, std::string_view base64Image) {
-    const DeviceLock::Guard guard(DeviceLock::mutex());
     const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
     if (!image.hasPixels())
         return false;

@@ -1,6 +1,5 @@
 #include "till/jobs/NetSlotOperations.h"
 
-#include "till/printer/DeviceLock.h"
 #include "till/printer/EscPosCommands.h"
 
 namespace kovra {
@@ -9,7 +8,6 @@ void NetSlotOperations::printTextByNet(std::int32_t slot, const std::u16string& 
                                        const std::optional<std::u16string>& sizeKeyword) {
     if (!KitchenSlots::validSlot(slot))
         return;
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterProfile& profile = m_printers.kitchenProfile();
     if (sizeKeyword)
         m_slots.sendOnSlot(slot, EscPosCommands::sizeCommand(profile, *sizeKeyword));
@@ -20,14 +18,12 @@ void NetSlotOperations::printTextByNet(std::int32_t slot, const std::u16string& 
 void NetSlotOperations::cutPaperByNet(std::int32_t slot, bool alternative) {
     if (!KitchenSlots::validSlot(slot))
         return;
-    DeviceLock::Guard guard(DeviceLock::mutex());
     m_slots.sendOnSlot(slot, EscPosCommands::cutCommand(m_printers.kitchenProfile(), alternative));
 }
 
 void NetSlotOperations::rollPaperByNet(std::int32_t slot, std::int32_t lines) {
     if (!KitchenSlots::validSlot(slot))
         return;
-    DeviceLock::Guard guard(DeviceLock::mutex());
     for (const Bytes& command : EscPosCommands::feedCommands(m_printers.kitchenProfile(), lines))
         m_slots.sendOnSlot(slot, command);
 }

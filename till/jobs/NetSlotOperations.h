@@ -10,8 +10,8 @@
 namespace kovra {
 
 // The page's direct commands to the printer of a kitchen slot, with the
-// network printers' command set ("MULTIKITCHEN"). Each holds the DeviceLock
-// for its whole run and sends each command as one send on the slot's socket
+// network printers' command set ("MULTIKITCHEN"). Each runs under the
+// DeviceLock that its caller holds and sends each command as one send on the slot's socket
 // as it stands: a slot that is not connected at that moment gets nothing, and
 // nobody is told. A slot number outside the table does nothing at all.
 class NetSlotOperations {

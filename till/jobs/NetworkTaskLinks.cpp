@@ -4,15 +4,13 @@
 
 namespace kovra {
 
-int NetworkTaskLinks::openTaskLink(const std::u16string& address) {
-    return m_links.openTaskLink(Codepage::utf16ToUtf8(address)) == TaskLinkTable::linkReady ? Ready
-                                                                                            : NoAnswer;
+PrintTaskStatus::Code NetworkTaskLinks::openTaskLink(const std::u16string& address) {
+    return m_links.openTaskLink(Codepage::utf16ToUtf8(address));
 }
 
-int NetworkTaskLinks::sendOnTaskLink(const std::u16string& address, std::string_view bytes) {
-    return m_links.sendOnTaskLink(Codepage::utf16ToUtf8(address), bytes) == TaskLinkTable::linkReady
-               ? Sent
-               : SendFailed;
+PrintTaskStatus::Code NetworkTaskLinks::sendOnTaskLink(const std::u16string& address,
+                                                       std::string_view bytes) {
+    return m_links.sendOnTaskLink(Codepage::utf16ToUtf8(address), bytes);
 }
 
 } // namespace kovra

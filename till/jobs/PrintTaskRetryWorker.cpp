@@ -5,11 +5,7 @@
 #include "till/jobs/PrintTaskRunner.h"
 #include "till/printer/DeviceLock.h"
 
-#include <boost/chrono.hpp>
-#include <boost/thread/thread.hpp>
-
 #include <exception>
-#include <optional>
 #include <string>
 
 namespace kovra {
@@ -19,11 +15,10 @@ namespace {
 // How often a worker that found a lock taken looks again. The page holds the
 // DeviceLock for one operation (and gives it up while a dialog is open), so a short poll
 // costs nothing and keeps the wait interruptible.
-constexpr boost::chrono::milliseconds lockPollInterval{20};
+constexpr std::chrono::milliseconds lockPollInterval{20};
 
 } // namespace
 
-// Out of line, as the thread's type is complete only here.
 PrintTaskRetryWorker::PrintTaskRetryWorker(PrintTaskRunner& runner, PrintTaskRetryQueue& queue,
                                            std::chrono::milliseconds interval)
     : m_runner(runner), m_queue(queue), m_interval(interval) {}
@@ -37,65 +32,74 @@ void PrintTaskRetryWorker::start() {
     if (m_started)
         return;
     m_started = true;
-    m_thread = std::make_unique<boost::thread>([this] { retryLoop(); });
+    m_thread = std::jthread([this](std::stop_token stop) { retryLoop(stop); });
 }
 
 void PrintTaskRetryWorker::stop() {
-    std::unique_ptr<boost::thread> thread;
+    std::jthread thread;
     {
         const std::lock_guard lock(m_lifecycleMutex);
         m_started = true; // a stopped worker stays stopped
         thread = std::move(m_thread);
     }
-    if (thread && thread->joinable()) {
-        thread->interrupt();
-        thread->join();
+    if (thread.joinable()) {
+        thread.request_stop();
+        thread.join();
     }
 }
 
 bool PrintTaskRetryWorker::started() const {
     const std::lock_guard lock(m_lifecycleMutex);
-    return m_thread != nullptr;
+    return m_thread.joinable();
 }
 
-void PrintTaskRetryWorker::retryLoop() {
-    try {
-        for (;;) {
-            boost::this_thread::sleep_for(boost::chrono::milliseconds(m_interval.count()));
-            runPass();
-        }
-    } catch (const boost::thread_interrupted&) {
-        // stop(): the process's device state is going away.
-    }
+void PrintTaskRetryWorker::retryLoop(std::stop_token stop) {
+    // A stop request ends the loop at its next wait; a task being printed is
+    // finished first.
+    while (sleepFor(m_interval, stop))
+        runPass(stop);
 }
 
 void PrintTaskRetryWorker::runPass() {
+    runPass(std::stop_token{});
+}
+
+void PrintTaskRetryWorker::runPass(std::stop_token stop) {
     for (std::size_t remaining = m_queue.size(); remaining > 0; --remaining) {
-        const auto locks = lockForOneTask();
+        const std::optional<TaskLocks> locks = lockForOneTask(stop);
+        if (!locks)
+            return;
         const std::optional<std::string> task = m_queue.takeFront();
         if (!task)
             return;
         try {
-            m_runner.runQueuedTask(*task, locks.second);
+            m_runner.runQueuedTask(*task, locks->second);
         } catch (const std::exception& error) {
             diagnostic("print-task", std::string("retry of a queued task failed: ") + error.what());
         }
     }
 }
 
-std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::mutex>>
-PrintTaskRetryWorker::lockForOneTask() {
+std::optional<PrintTaskRetryWorker::TaskLocks> PrintTaskRetryWorker::lockForOneTask(std::stop_token stop) {
     for (;;) {
         {
             std::unique_lock device(DeviceLock::mutex(), std::try_to_lock);
             if (device.owns_lock()) {
                 std::unique_lock document = m_runner.tryLockDocuments();
                 if (document.owns_lock())
-                    return {std::move(device), std::move(document)};
+                    return TaskLocks{std::move(device), std::move(document)};
             }
         }
-        boost::this_thread::sleep_for(lockPollInterval); // an interruption point
+        if (!sleepFor(lockPollInterval, stop))
+            return std::nullopt;
     }
+}
+
+bool PrintTaskRetryWorker::sleepFor(std::chrono::milliseconds duration, std::stop_token stop) {
+    std::unique_lock lock(m_sleepMutex);
+    // Nothing but a stop request ends the wait early.
+    m_sleepWake.wait_for(lock, stop, duration, [] { return false; });
+    return !stop.stop_requested();
 }
 
 } // namespace kovra

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <stop_token>
+#include <thread>
 #include <utility>
-
-namespace boost {
-class thread;
-}
 
 namespace kovra {
 
@@ -44,19 +43,30 @@ public:
 
     // One pass as the thread makes it after each interval: the tasks queued
     // when it begins, each run once (one that fails again waits at the back
-    // for the next pass). Interruptible while it waits for the locks.
+    // for the next pass).
     void runPass();
 
 private:
-    void retryLoop();
-    std::pair<std::unique_lock<std::recursive_mutex>, std::unique_lock<std::mutex>> lockForOneTask();
+    using TaskLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
+
+    void retryLoop(std::stop_token stop);
+    // The same pass, given up between tasks or while it waits for the locks
+    // once `stop` is requested.
+    void runPass(std::stop_token stop);
+    std::optional<TaskLocks> lockForOneTask(std::stop_token stop);
+    // Waits for `duration`; false when `stop` was requested first.
+    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop);
 
     PrintTaskRunner& m_runner;
     PrintTaskRetryQueue& m_queue;
     const std::chrono::milliseconds m_interval;
     mutable std::mutex m_lifecycleMutex;
     bool m_started = false;
-    std::unique_ptr<boost::thread> m_thread;
+    std::jthread m_thread;
+    // Only ever waited on with a stop token, so that stop() wakes the
+    // thread from its interval sleep and its lock polling.
+    std::mutex m_sleepMutex;
+    std::condition_variable_any m_sleepWake;
 };
 
 } // namespace kovra

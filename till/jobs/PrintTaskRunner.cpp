@@ -56,7 +56,7 @@ void PrintTaskRunner::runAnsiDocument(std::string_view ansiJson) {
 void PrintTaskRunner::runTask(const PrintTask& task) {
     const TaskTarget target = targetOf(task);
     const int status = m_output.openTaskOutput(target, task.printerModel);
-    if (status != TaskOutput::Ready) {
+    if (status != PrintTaskStatus::Ok) {
         diagnostic("print-task", "printer " + printerOf(target) + " not reached (status " +
                                      std::to_string(status) + "); the task waits for a retry");
         m_queue.append(task.compactJson);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/jobs/PrintTaskStatus.h"
+
 #include <string>
 #include <string_view>
 
@@ -9,14 +11,12 @@ namespace kovra {
 // address, opened on demand and shared by every task of one document.
 class TaskLinkOutput {
 public:
-    enum Status { Ready = 0, NoAnswer = 5, Sent = 0, SendFailed = 8 };
-
     virtual ~TaskLinkOutput() = default;
-    // Ready, or NoAnswer when the printer did not accept the connection.
-    virtual int openTaskLink(const std::u16string& address) = 0;
-    // One send of all the bytes on the address's link: Sent, or SendFailed.
-    // Without a ready link nothing is sent and the answer is Sent.
-    virtual int sendOnTaskLink(const std::u16string& address, std::string_view bytes) = 0;
+    // Ok, or PrinterNoAnswer when the printer did not accept the connection.
+    virtual PrintTaskStatus::Code openTaskLink(const std::u16string& address) = 0;
+    // One send of all the bytes on the address's link: Ok, or SendFailed.
+    // Without a ready link nothing is sent and the answer is Ok.
+    virtual PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) = 0;
     // Closes and forgets every link the document connected.
     virtual void closeTaskLinks() = 0;
 };

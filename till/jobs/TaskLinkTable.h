@@ -3,6 +3,7 @@
 #include "platform/TcpNetwork.h"
 #include "till/jobs/NetPrinterLink.h"
 #include "till/jobs/NetTimeouts.h"
+#include "till/jobs/PrintTaskStatus.h"
 
 #include <cstdint>
 #include <map>
@@ -17,7 +18,7 @@ namespace kovra {
 // printer address, from the document's first task for that printer to the
 // end of the document.
 //
-//   if (links.openTaskLink(address) == TaskLinkTable::linkReady)
+//   if (links.openTaskLink(address) == PrintTaskStatus::Ok)
 //       status = links.sendOnTaskLink(address, bytes);
 //   ...
 //   links.closeTaskLinks(); // at the end of every document
@@ -25,22 +26,19 @@ namespace kovra {
 // Safe to call from several threads; each call runs alone.
 class TaskLinkTable {
 public:
-    static constexpr int linkReady = 0;       // connected, may be sent on
-    static constexpr int printerNoAnswer = 5; // no connection: keep the document for a retry
-    static constexpr int sendFailed = 8;      // the printer did not take every byte
-
     explicit TaskLinkTable(TcpNetwork& network, NetTimeouts timeouts = {});
 
     // Connects to port 9100 of the address, unless this document already holds
     // a link to it. A failed attempt leaves nothing behind, so the next one
-    // connects afresh. Returns linkReady or printerNoAnswer.
-    int openTaskLink(std::string_view address);
+    // connects afresh. Returns Ok (connected, may be sent on) or
+    // PrinterNoAnswer (keep the document for a retry).
+    PrintTaskStatus::Code openTaskLink(std::string_view address);
 
-    // Sends every byte on the address's link. Returns linkReady, or sendFailed
-    // when the printer did not take them all; without a link nothing is sent
-    // and the answer is linkReady.
-    int sendOnTaskLink(std::string_view address, std::span<const std::uint8_t> bytes);
-    int sendOnTaskLink(std::string_view address, std::string_view bytes);
+    // Sends every byte on the address's link. Returns Ok, or SendFailed when
+    // the printer did not take them all; without a link nothing is sent and
+    // the answer is Ok.
+    PrintTaskStatus::Code sendOnTaskLink(std::string_view address, std::span<const std::uint8_t> bytes);
+    PrintTaskStatus::Code sendOnTaskLink(std::string_view address, std::string_view bytes);
 
     // Ends and forgets every link.
     void closeTaskLinks();

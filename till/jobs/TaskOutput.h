@@ -15,16 +15,6 @@ namespace kovra {
 // nothing at all for any other type, whose bytes are built but not sent.
 class TaskOutput {
 public:
-    enum Status {
-        Ready = 0,
-        Sent = 0,
-        PrinterNotOpened = 2,
-        DocumentRefused = 3,
-        PageRefused = 4,
-        NoAnswer = 5,
-        SendFailed = 8,
-    };
-
     // The model loaded when a task opens a spooler printer without naming one.
     static constexpr std::u16string_view defaultModel = u"58T";
     static constexpr std::string_view documentName = "My Document";
@@ -35,9 +25,9 @@ public:
     // Opens the channel: for a spooler printer that is not open yet, opens it
     // and loads the model's profile (the default model when empty); then
     // starts a RAW document and page. A failure leaves the printer closed.
-    int openTaskOutput(const TaskTarget& target, const std::u16string& model);
-    // One write or one send of all the bytes.
-    int sendTaskOutput(const TaskTarget& target, std::string_view bytes);
+    PrintTaskStatus::Code openTaskOutput(const TaskTarget& target, const std::u16string& model);
+    // One write or one send of all the bytes: Ok or SendFailed.
+    PrintTaskStatus::Code sendTaskOutput(const TaskTarget& target, std::string_view bytes);
     // Ends page and document and closes the key's spooler printer, if open.
     void closeTaskPrinter(const std::u16string& key);
     void closeTaskLinks() { m_links.closeTaskLinks(); }
@@ -48,7 +38,7 @@ public:
     }
 
 private:
-    int openSpoolerDocument(const std::u16string& name, const std::u16string& model);
+    PrintTaskStatus::Code openSpoolerDocument(const std::u16string& name, const std::u16string& model);
 
     PrinterRegistry& m_printers;
     Spooler& m_spooler;

@@ -1,7 +1,6 @@
 #include "till/peripherals/PrinterStatusCheck.h"
 
 #include "platform/Codepage.h"
-#include "till/printer/DeviceLock.h"
 
 #include <array>
 #include <string_view>
@@ -71,7 +70,6 @@ bool PrinterStatusCheck::isInError(const PrinterCondition& condition) {
 }
 
 bool PrinterStatusCheck::isFine(const std::u16string& printerName) {
-    const DeviceLock::Guard guard(DeviceLock::mutex());
     if (!m_printers.findOrCreateSession(printerName).isOpen())
         return true;
     const std::optional<PrinterCondition> condition = m_queues.condition(Codepage::utf16ToUtf8(printerName));

@@ -1,7 +1,6 @@
 #include "till/peripherals/SerialPortService.h"
 
 #include "platform/Codepage.h"
-#include "till/printer/DeviceLock.h"
 
 namespace kovra {
 
@@ -29,7 +28,6 @@ std::string SerialPortService::displayFrame(std::uint8_t lamp, std::string_view 
 }
 
 bool SerialPortService::sendDisplayText(std::int32_t lamp, std::u16string_view text) {
-    const DeviceLock::Guard guard(DeviceLock::mutex());
     if (!m_port)
         return false;
     const auto lampSelect = static_cast<std::uint8_t>(lamp & 0xFF);
@@ -37,7 +35,6 @@ bool SerialPortService::sendDisplayText(std::int32_t lamp, std::u16string_view t
 }
 
 bool SerialPortService::requestPrinterStatus() {
-    const DeviceLock::Guard guard(DeviceLock::mutex());
     if (!m_port || !m_port->write(kStatusRequest))
         return false;
     // The status itself is of no use to the page; only that the printer answered.

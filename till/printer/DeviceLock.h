@@ -4,9 +4,13 @@
 
 namespace kovra {
 
-// The one recursive, process-wide lock of the device operations. Every
-// function that drives a printer or the serial port holds it for its whole run;
-// being recursive, a holder may call another locked operation.
+// The one lock of the process's device state: printers, kitchen slots, the
+// serial port, queued print tasks. It is taken only where work enters that
+// state: a page's native function call (the function table), the renderer's
+// event hooks (TillDevices), and each task of the print task retry worker.
+// Code below those entry points runs under it and never takes it itself; the
+// lock is not recursive, and taking it twice on one thread is a bug that
+// ends the process rather than hanging the till.
 //
 // A modal dialog must not be shown under it: the print task retry worker waits
 // for it, so a dialog left open would stop every retry until it is answered.
@@ -15,25 +19,23 @@ namespace kovra {
 // the worker may print in between.
 class DeviceLock {
 public:
-    static std::recursive_mutex& mutex();
+    static std::mutex& mutex();
 
-    // Takes the lock for a scope and counts the levels the current thread
-    // holds, so that a Released scope can give them all back.
+    // Takes the lock for a scope, at an entry point.
     class Guard {
     public:
-        explicit Guard(std::recursive_mutex& mutex);
+        explicit Guard(std::mutex& mutex);
         ~Guard();
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
     private:
-        std::recursive_mutex& m_mutex;
+        std::mutex& m_mutex;
     };
 
-    // Gives up every level of the lock that the current thread took through
-    // Guard for the scope, and takes them all again at its end (waiting for
-    // whoever holds the lock by then). Nothing happens on a thread that does
-    // not hold it.
+    // Gives up the lock for the scope when the current thread holds it
+    // through a Guard, and takes it again at its end (waiting for whoever
+    // holds it by then). Nothing happens on a thread that does not hold it.
     class Released {
     public:
         Released();
@@ -42,11 +44,11 @@ public:
         Released& operator=(const Released&) = delete;
 
     private:
-        int m_levels;
+        bool m_wasHeld;
     };
 
-    // The levels the current thread holds through Guard.
-    static int levelsHeld();
+    // Whether the current thread holds the lock through a Guard.
+    static bool heldByThisThread();
 };
 
 } // namespace kovra

@@ -1,7 +1,6 @@
 #include "till/printer/LocalPrinterOperations.h"
 
 #include "platform/Codepage.h"
-#include "till/printer/DeviceLock.h"
 #include "till/printer/EscPosCommands.h"
 
 #include <string>
@@ -43,7 +42,6 @@ void LocalPrinterOperations::closeCurPrinter(const std::u16string& name) {
 }
 
 bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.isOpen() && !session.open(m_spooler, name)) {
         fail(Codepage::utf16ToUtf8(name), openFailedText);
@@ -69,7 +67,6 @@ bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
 }
 
 bool LocalPrinterOperations::endPrintTask(const std::u16string& name) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -85,7 +82,6 @@ bool LocalPrinterOperations::endPrintTask(const std::u16string& name) {
 
 bool LocalPrinterOperations::printText(const std::u16string& name, const std::u16string& text,
                                        const std::optional<std::u16string>& sizeKeyword) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -97,7 +93,6 @@ bool LocalPrinterOperations::printText(const std::u16string& name, const std::u1
 }
 
 bool LocalPrinterOperations::printTagContent(const std::u16string& name, const std::u16string& text) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -107,7 +102,6 @@ bool LocalPrinterOperations::printTagContent(const std::u16string& name, const s
 }
 
 bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<bool> alternative) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -117,7 +111,6 @@ bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<
 }
 
 bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t lines) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -128,7 +121,6 @@ bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t 
 
 bool LocalPrinterOperations::openCashDraw(const std::u16string& name,
                                           const std::optional<DrawerParameters>& parameters) {
-    DeviceLock::Guard guard(DeviceLock::mutex());
     PrinterSession* session = openSession(name);
     if (!session)
         return false;

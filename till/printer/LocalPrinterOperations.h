@@ -13,10 +13,11 @@ namespace kovra {
 
 // The page's direct operations on spooler printers, by printer name. Every
 // operation looks the name up first, so asking about a name leaves an entry.
-// Printing operations answer false when the printer is not open and hold the
-// DeviceLock for their whole run, except while a message box is open (the
-// device's dialogs give the lock up; see DialogsOutsideDeviceLock); opening
-// and closing take no lock. Each command goes to the spooler as a write of its own.
+// Printing operations answer false when the printer is not open. All of them
+// run under the DeviceLock that their caller holds, given up only while a
+// message box is open (the device's dialogs do that; see
+// DialogsOutsideDeviceLock). Each command goes to the spooler as a write of
+// its own.
 class LocalPrinterOperations {
 public:
     struct DrawerParameters {

@@ -18,9 +18,8 @@ WebKitWebsiteDataManager* createDataManager(const std::optional<std::string>& st
 } // namespace
 
 BrowserEngine::BrowserEngine(const BrowserEngineOptions& options) {
-    WebKitWebsiteDataManager* dataManager = createDataManager(options.storageDirectory);
+    g_autoptr(WebKitWebsiteDataManager) dataManager = createDataManager(options.storageDirectory);
     m_context = webkit_web_context_new_with_website_data_manager(dataManager);
-    g_object_unref(dataManager);
 
     const char* const languages[] = {"zh-CN", nullptr};
     webkit_web_context_set_preferred_languages(m_context, languages);
@@ -41,11 +40,10 @@ BrowserEngine::BrowserEngine(const BrowserEngineOptions& options) {
 WebKitUserContentManager* BrowserEngine::createUserContentManager() const {
     WebKitUserContentManager* userContent = webkit_user_content_manager_new();
     if (m_cursorChangeDisabled) {
-        WebKitUserStyleSheet* sheet =
+        g_autoptr(WebKitUserStyleSheet) sheet =
             webkit_user_style_sheet_new(fixedCursorStyleSheet, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(userContent, sheet);
-        webkit_user_style_sheet_unref(sheet);
     }
     return userContent;
 }
@@ -54,8 +52,7 @@ BrowserEngine::~BrowserEngine() {
     g_clear_object(&m_userContent);
     g_clear_object(&m_settings);
     g_clear_object(&m_context);
-    if (m_extensionData)
-        g_variant_unref(m_extensionData);
+    g_clear_pointer(&m_extensionData, g_variant_unref);
 }
 
 void BrowserEngine::connectExtensionData(GVariant* data) {

@@ -30,13 +30,11 @@ int DialogRole::runOpenFile(const FileFilter& filter) {
 
     int exitCode = DialogHelperProtocol::cancelledExitCode;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            // The open action only accepts files that exist.
-            if (g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
-                std::fputs(path, stdout);
-                exitCode = DialogHelperProtocol::chosenExitCode;
-            }
-            g_free(path);
+        g_autofree char* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        // The open action only accepts files that exist.
+        if (path && g_file_test(path, G_FILE_TEST_IS_REGULAR)) {
+            std::fputs(path, stdout);
+            exitCode = DialogHelperProtocol::chosenExitCode;
         }
     }
     gtk_widget_destroy(dialog);

@@ -61,21 +61,18 @@ std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (proposal.find('/') != std::string::npos) {
-        gchar* folder = g_path_get_dirname(proposal.c_str());
-        gchar* name = g_path_get_basename(proposal.c_str());
+        g_autofree gchar* folder = g_path_get_dirname(proposal.c_str());
+        g_autofree gchar* name = g_path_get_basename(proposal.c_str());
         gtk_file_chooser_set_current_folder(chooser, folder);
         gtk_file_chooser_set_current_name(chooser, name);
-        g_free(folder);
-        g_free(name);
     } else {
         gtk_file_chooser_set_current_name(chooser, proposal.c_str());
     }
     std::optional<std::string> path;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (char* chosen = gtk_file_chooser_get_filename(chooser)) {
+        g_autofree char* chosen = gtk_file_chooser_get_filename(chooser);
+        if (chosen)
             path = chosen;
-            g_free(chosen);
-        }
     }
     gtk_widget_destroy(dialog);
     return path;
@@ -92,8 +89,8 @@ gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char
     }
     // A bare name (no folder to propose) is accepted as it stands by
     // unattended runs; like the save dialog, place it in the current directory.
-    gchar* absolute = g_canonicalize_filename(path->c_str(), nullptr);
-    gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
+    g_autofree gchar* absolute = g_canonicalize_filename(path->c_str(), nullptr);
+    g_autofree gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
     if (uri) {
         webkit_download_set_allow_overwrite(download, TRUE);
         webkit_download_set_destination(download, uri);
@@ -103,8 +100,6 @@ gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char
         diagnostic("download", std::string("cannot save to ") + absolute);
         webkit_download_cancel(download);
     }
-    g_free(uri);
-    g_free(absolute);
     return TRUE;
 }
 
@@ -138,10 +133,9 @@ void DownloadSaver::onFinished(WebKitDownload* download, gpointer self) {
     if (endedShort(download)) {
         diagnostic("download", "not completed: the connection closed before the end of the file");
         if (const char* destination = webkit_download_get_destination(download)) {
-            if (gchar* path = g_filename_from_uri(destination, nullptr, nullptr)) {
+            g_autofree gchar* path = g_filename_from_uri(destination, nullptr, nullptr);
+            if (path)
                 g_unlink(path);
-                g_free(path);
-            }
         }
         return;
     }

@@ -4,6 +4,7 @@
 #include "till/shell/ErrorPage.h"
 
 #include <array>
+#include <utility>
 
 namespace kovra {
 
@@ -41,14 +42,20 @@ void PageProcessEnd::showErrorPage(WebKitWebView* view, const std::string& url) 
 }
 
 std::optional<std::chrono::milliseconds> PageReloadBackoff::nextReload(Clock::time_point now) {
-    if (m_lastEnd && now - *m_lastEnd >= stableRun)
+    if (m_lastEnd && now - *m_lastEnd >= stableRun) {
         m_reloads = 0;
+        m_errorPageShown = false;
+    }
     m_lastEnd = now;
     static constexpr std::array<std::chrono::milliseconds, reloadsInARow> pauses{
         std::chrono::milliseconds(0), std::chrono::milliseconds(2000), std::chrono::milliseconds(5000)};
     if (m_reloads >= reloadsInARow)
         return std::nullopt;
     return pauses[m_reloads++];
+}
+
+bool PageReloadBackoff::errorPageDue() {
+    return !std::exchange(m_errorPageShown, true);
 }
 
 } // namespace kovra

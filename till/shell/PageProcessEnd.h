@@ -34,9 +34,15 @@ public:
     // The pause before the next reload, or nothing when the till should stop
     // reloading.
     std::optional<std::chrono::milliseconds> nextReload(Clock::time_point now);
+    // Once nextReload has refused: true the first time of the row, so that
+    // the error page is shown once. The error page runs in a new page process
+    // too; should that one end as well, showing it again would only start
+    // another process to die, over and over.
+    bool errorPageDue();
 
 private:
     int m_reloads = 0;
+    bool m_errorPageShown = false;
     std::optional<Clock::time_point> m_lastEnd;
 };
 

@@ -22,10 +22,9 @@ SplashWindow::~SplashWindow() {
 }
 
 SplashWindow::Failure SplashWindow::show() {
-    GError* error = nullptr;
-    GdkPixbuf* picture = gdk_pixbuf_new_from_resource(splashResource, &error);
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new_from_resource(splashResource, &error);
     if (!picture) {
-        g_clear_error(&error);
         reportFailure("加载位图资源失败！");
         return Failure::Picture;
     }
@@ -37,7 +36,6 @@ SplashWindow::Failure SplashWindow::show() {
     if (!monitor && display)
         monitor = gdk_display_get_monitor(display, 0);
     if (!monitor) {
-        g_object_unref(picture);
         reportFailure("创建初始化服务失败！");
         return Failure::Window;
     }
@@ -48,7 +46,6 @@ SplashWindow::Failure SplashWindow::show() {
     gtk_window_set_title(GTK_WINDOW(m_window), "Splash Screen");
     gtk_window_set_default_size(GTK_WINDOW(m_window), width, height);
     gtk_container_add(GTK_CONTAINER(m_window), gtk_image_new_from_pixbuf(picture));
-    g_object_unref(picture);
     // Integer division towards zero: a desktop smaller than the picture puts
     // the splash at negative coordinates, cut at the screen edges.
     gtk_window_move(GTK_WINDOW(m_window), desktop.x + (desktop.width - width) / 2,

@@ -11,6 +11,8 @@
 #include "till/shell/MainWindow.h"
 #include "till/shell/SplashWindow.h"
 #include "till/shell/TillClient.h"
+#include "till/shell/TillSetupCommands.h"
+#include "till/shell/WorkingFolder.h"
 
 #include <climits>
 #include <gtk/gtk.h>
@@ -49,7 +51,10 @@ TillApp::TillApp(int argc, char** argv) : m_commandLine(argc, argv), m_programPa
 int TillApp::run() {
     if (const auto role = m_commandLine.switchValue("type"))
         return runSubprocessRole(*role);
-    return runUiProcess();
+    const InstallLayout layout = InstallLayout::forExecutableDirectory(directoryOf(m_programPath));
+    if (const auto exitCode = runTillSetupCommand(m_commandLine, layout))
+        return *exitCode;
+    return runUiProcess(layout);
 }
 
 int TillApp::runSubprocessRole(const std::string& role) {
@@ -60,7 +65,28 @@ int TillApp::runSubprocessRole(const std::string& role) {
     return 1;
 }
 
-int TillApp::runUiProcess() {
+bool TillApp::enterWorkingFolder(const InstallLayout& layout) {
+    const auto folder =
+        WorkingFolder::choose(m_commandLine, layout, currentDirectory(), g_get_user_data_dir());
+    if (!folder)
+        return true;
+    std::string error = WorkingFolder::prepare(*folder, layout.sharedDataDirectory);
+    if (error.empty())
+        error = WorkingFolder::enter(*folder);
+    if (error.empty())
+        return true;
+    diagnostic("till", error);
+    // A folder the user named must not be swapped silently for another one;
+    // without one named, the till goes on where it was started, as it does
+    // when it cannot even read that directory.
+    return !m_commandLine.hasSwitch("working-dir");
+}
+
+int TillApp::runUiProcess(const InstallLayout& layout) {
+    // Before the engine starts: its web process inherits the directory, and
+    // the profiles and the companion service are found relative to it.
+    if (!enterWorkingFolder(layout))
+        return 1;
     // The console log and the cache stay where the till was started, whatever
     // the current directory becomes later.
     const std::string workingDirectory = currentDirectory();
@@ -71,7 +97,7 @@ int TillApp::runUiProcess() {
     startupData.trustedOrigins = m_commandLine.switchValues("trusted-origin");
     BrowserEngineOptions options;
     options.storageDirectory = (workingDirectory.empty() ? std::string(".") : workingDirectory) + "/cache";
-    options.webExtensionsDirectory = directoryOf(m_programPath) + "/web-extensions";
+    options.webExtensionsDirectory = layout.webExtensionsDirectory;
     options.webExtensionData = BridgeProtocol::packStartupData(startupData);
     options.cursorChangeDisabled = m_commandLine.hasSwitch("mouse-cursor-change-disabled");
     BrowserEngine engine(options);

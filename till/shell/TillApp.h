@@ -1,5 +1,6 @@
 #pragma once
 
+#include "till/shell/InstallLayout.h"
 #include "till/shell/ProcessCommandLine.h"
 
 #include <string>
@@ -8,7 +9,9 @@ namespace kovra {
 
 // KovraTill from process start to exit, in every role: started with a
 // "--type=ROLE" switch it plays that role only (a dialog for the web process)
-// and creates no window, lock or file; otherwise it is the UI process.
+// and creates no window, lock or file; a set-up switch (--help,
+// --install-demo-page, ...) does its work and exits; otherwise it is the UI
+// process, working in its working folder.
 class TillApp {
 public:
     static constexpr char singleInstanceName[] = "SinglePro";
@@ -19,7 +22,8 @@ public:
 
 private:
     int runSubprocessRole(const std::string& role);
-    int runUiProcess();
+    int runUiProcess(const InstallLayout& layout);
+    bool enterWorkingFolder(const InstallLayout& layout);
 
     ProcessCommandLine m_commandLine;
     std::string m_programPath;

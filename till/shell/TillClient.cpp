@@ -145,14 +145,12 @@ void TillClient::showPopup(WebKitWebView* view) {
         view, "window.name", -1, nullptr, nullptr, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer self) {
             WebKitWebView* popup = WEBKIT_WEB_VIEW(source);
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(popup, result, nullptr);
+            g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(popup, result, nullptr);
             std::string frameName;
             if (value && jsc_value_is_string(value)) {
-                char* text = jsc_value_to_string(value);
+                g_autofree char* text = jsc_value_to_string(value);
                 frameName = text ? text : "";
-                g_free(text);
             }
-            g_clear_object(&value);
             static_cast<TillClient*>(self)->placeAndShowPopup(popup, frameName);
         },
         this);
@@ -274,6 +272,10 @@ void TillClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminati
         return;
     const auto pause = m_reloadBackoff.nextReload(PageReloadBackoff::Clock::now());
     if (!pause) {
+        if (!m_reloadBackoff.errorPageDue()) {
+            diagnostic("till", "the error page's process ended too; nothing more is loaded");
+            return;
+        }
         diagnostic("till", "the page process keeps ending; showing the error page");
         PageProcessEnd::showErrorPage(view, startAddress);
         return;

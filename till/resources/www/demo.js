@@ -6,7 +6,10 @@ var SAMPLE_RECEIPT = function (printerType, printerName, ipaddress) {
         printerWidth: 32, printerFlag: 0,
         contents: [
             { type: 2, content: DEMO_LOGO, remark: 0, paraLen: 0, para: [] },
-            { type: 0, content: "KovraDine 演示餐厅\n", remark: 7, paraLen: 1, para: [1] },
+            // Centred at double size: half the line's 32 columns, and the
+            // line ends where the width is full.
+            { type: 0, content: "演示餐厅", remark: 7, paraLen: 1, para: [1] },
+            { type: 0, content: "欢迎光临\n", remark: 0, paraLen: 0, para: [] },
             { type: 0, content: "桌号 8    2 位\n", remark: 0, paraLen: 0, para: [] },
             { type: 0, content: "宫保鸡丁            38.00\n", remark: 0, paraLen: 0, para: [] },
             { type: 0, content: "米饭 x2              4.00\n", remark: 0, paraLen: 0, para: [] },
@@ -41,7 +44,7 @@ var PANELS = [
     ]},
     { title: "Network and kitchen printers", calls: [
         ["getIPPrinterList", []],
-        ["startIPPrintTask", [["address", "192.168.1.50"], ["slot", 0, "int"]]],
+        ["startIPPrintTask", [["address", "127.0.0.1"], ["slot", 0, "int"]]],
         ["printTextByNet", [["slot", 0, "int"], ["text", "厨房单 #18\n"], ["size", "zoomH"]]],
         ["rollPaperByNet", [["slot", 0, "int"], ["lines", 2, "int"]]],
         ["cutPaperByNet", [["slot", 0, "int"]]],
@@ -77,6 +80,31 @@ var PANELS = [
     ]}
 ];
 
+// The virtual printer that scripts/run-demo.sh starts shows its last ticket here.
+var TICKET_VIEW = "http://127.0.0.1:9180/last.png";
+// Tickets are kept once the printer's connection closes, and spooler jobs
+// take a moment longer, so the picture is fetched again a few times.
+var TICKET_REFRESH_DELAYS = [300, 1500, 4000];
+
+function showLastTicket() {
+    var picture = document.getElementById("last-ticket");
+    var caption = document.getElementById("ticket-caption");
+    picture.onload = function () {
+        picture.style.display = "";
+        caption.textContent = "As printed by the virtual printer on 127.0.0.1:9100.";
+    };
+    picture.onerror = function () {
+        picture.style.display = "none";
+        caption.textContent = "No ticket to show: no virtual printer answers on 127.0.0.1:9180 " +
+            "(./scripts/run-demo.sh starts one), or nothing was printed yet.";
+    };
+    picture.src = TICKET_VIEW + "?t=" + Date.now();
+}
+
+function refreshLastTicket() {
+    TICKET_REFRESH_DELAYS.forEach(function (delay) { setTimeout(showLastTicket, delay); });
+}
+
 function log(text) {
     var area = document.getElementById("log");
     area.textContent += text + "\n";
@@ -90,7 +118,7 @@ function resolve(value, inputs) {
     if (value === "@receipt-spooler")
         return SAMPLE_RECEIPT(2, inputs.printer || "KovraPOS58", "");
     if (value === "@receipt-network")
-        return SAMPLE_RECEIPT(3, "", inputs.address || "192.168.1.50");
+        return SAMPLE_RECEIPT(3, "", inputs.address || "127.0.0.1");
     return value;
 }
 
@@ -132,6 +160,7 @@ function addCall(fieldset, name, args, label) {
         values = values.map(function (v) { return resolve(v, named); });
         var result = window[name].apply(window, values);
         log(name + " -> " + JSON.stringify(result === undefined ? "undefined" : result));
+        refreshLastTicket();
     };
     row.insertBefore(button, row.firstChild);
     fieldset.appendChild(row);
@@ -150,4 +179,5 @@ PANELS.forEach(function (panel) {
     if (any)
         document.getElementById("panels").appendChild(fieldset);
 });
+showLastTicket();
 log("KovraDine demo ready");

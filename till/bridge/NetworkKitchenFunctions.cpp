@@ -1,0 +1,94 @@
+// The network printers: the six kitchen slots, the kitchen list that fans an
+// order out to them, and discovery.
+
+#include "platform/Codepage.h"
+#include "till/bridge/FunctionTable.h"
+#include "till/bridge/TillDevices.h"
+#include "till/jobs/NetPrinterDiscovery.h"
+#include "till/jobs/NetSlotOperations.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace kovra {
+
+namespace {
+
+NetSlotOperations slotOperations(TillDevices& devices) {
+    return NetSlotOperations(devices.kitchenSlots, devices.printers);
+}
+
+DeviceResult printTextByNet(TillDevices& devices, const DeviceArguments& arguments) {
+    std::optional<std::u16string> sizeKeyword;
+    if (arguments.count() == 3)
+        sizeKeyword = arguments.utf16(2);
+    slotOperations(devices).printTextByNet(arguments.integer(0), arguments.utf16(1), sizeKeyword);
+    return DeviceResult::nothing();
+}
+
+DeviceResult rollPaperByNet(TillDevices& devices, const DeviceArguments& arguments) {
+    slotOperations(devices).rollPaperByNet(arguments.integer(0), arguments.integer(1));
+    return DeviceResult::nothing();
+}
+
+DeviceResult cutPaperByNet(TillDevices& devices, const DeviceArguments& arguments) {
+    // The second argument's value is never read; three or more cut nothing.
+    if (arguments.count() <= 2)
+        slotOperations(devices).cutPaperByNet(arguments.integer(0), arguments.count() == 2);
+    return DeviceResult::nothing();
+}
+
+DeviceResult getIPPrinterList(TillDevices& devices, const DeviceArguments&) {
+    NetPrinterDiscovery discovery(devices.services.networkInterfaces, devices.services.tcpNetwork,
+                                  devices.services.messageBox);
+    if (auto found = discovery.getIPPrinterList())
+        return DeviceResult::strings(std::move(*found));
+    return DeviceResult::nothing();
+}
+
+DeviceResult startIPPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
+    return DeviceResult::boolean(devices.kitchenSlots.startIPPrintTask(
+        Codepage::utf16ToAnsi(arguments.utf16(0)), arguments.integer(1)));
+}
+
+DeviceResult endIPPrintTask(TillDevices& devices, const DeviceArguments&) {
+    devices.kitchenSlots.endIPPrintTask();
+    return DeviceResult::nothing();
+}
+
+DeviceResult addMultiPrinterTaskItem(TillDevices& devices, const DeviceArguments& arguments) {
+    KitchenTaskItem item;
+    item.slot = arguments.integer(0);
+    item.head = Codepage::utf16ToAnsi(arguments.utf16(1));
+    item.text = Codepage::utf16ToAnsi(arguments.utf16(2));
+    item.size = Codepage::utf16ToAnsi(arguments.utf16(3));
+    item.feed = arguments.integer(4);
+    item.cut = arguments.boolean(5);
+    item.alert = arguments.integer(6);
+    devices.kitchenList.add(std::move(item));
+    return DeviceResult::nothing();
+}
+
+DeviceResult printMultiKitchenTaskList(TillDevices& devices, const DeviceArguments&) {
+    devices.kitchenList.printKitchenList();
+    return DeviceResult::nothing();
+}
+
+} // namespace
+
+std::span<const FunctionRow> networkKitchenFunctions() {
+    static const std::array rows = {
+        FunctionRow{"printTextByNet", CountRule::atLeast(2, DeviceResult::notHandled()), printTextByNet},
+        FunctionRow{"rollPaperByNet", CountRule::exactly(2, DeviceResult::notHandled()), rollPaperByNet},
+        FunctionRow{"cutPaperByNet", CountRule::atLeast(1, DeviceResult::notHandled()), cutPaperByNet},
+        FunctionRow{"getIPPrinterList", CountRule::ignored(), getIPPrinterList},
+        FunctionRow{"startIPPrintTask", CountRule::exactly(2), startIPPrintTask},
+        FunctionRow{"endIPPrintTask", CountRule::exactly(0, DeviceResult::notHandled()), endIPPrintTask},
+        FunctionRow{"addMultiPrinterTaskItem", CountRule::exactly(7), addMultiPrinterTaskItem},
+        FunctionRow{"printMultiKitchenTaskList", CountRule::ignored(), printMultiKitchenTaskList},
+    };
+    return rows;
+}
+
+} // namespace kovra

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "till/virtual-printer/TicketFolder.h"
+#include "till/virtual-printer/UniqueFd.h"
+
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra::vprinter {
+
+// A small read-only web view of the ticket folder, so that a page can show
+// the last ticket: GET /last.png, /last.txt and /NNNN.png|.txt|.bin. Only
+// names of that form are served, looked up in the folder by the number; no
+// part of the request ever becomes a path. Listens on loopback only and
+// serves one request at a time, each bounded in size and time.
+class PreviewHttpView {
+public:
+    explicit PreviewHttpView(const TicketFolder& folder);
+
+    // Refuses an address outside 127.0.0.0/8.
+    bool listen(const sockaddr_in& address, std::string& error);
+    int port() const;
+    void run();
+    // Safe from any thread and from a signal handler.
+    void stop();
+
+    // The file name that a request target names ("/last.png?t=5" may give
+    // "0007.png"), empty when it names none.
+    static std::optional<std::string> fileFor(std::string_view target, const TicketFolder& folder);
+
+private:
+    void serve(int client);
+
+    const TicketFolder& m_folder;
+    UniqueFd m_listener;
+    UniqueFd m_stopEvent;
+};
+
+} // namespace kovra::vprinter

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "till/virtual-printer/CommandShape.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kovra::vprinter {
+
+// Answers the status requests in a printer's incoming stream as a ready
+// printer with paper, closed cover and no error would: DLE EOT n (real-time
+// status), GS r n (sensor status), GS I n (printer ID) and the first status
+// of GS a n (automatic status back). Requests are recognised only where a
+// command starts, never inside text, raster data or another command's
+// parameters: a stray answer left unread in the till's socket would make its
+// close a reset, and the reset can drop the end of a ticket.
+class StatusReplies {
+public:
+    // Takes the next received bytes; answers what to send back now.
+    std::string feed(std::span<const std::uint8_t> bytes);
+
+    // The answer to one complete command head, empty when it asks nothing.
+    static std::string answerTo(std::string_view head);
+
+private:
+    void take(std::uint8_t byte, std::string& answers);
+
+    std::string m_head; // the command being collected, at most a few bytes
+    std::uint64_t m_dataToSkip = 0;
+    bool m_skipUntilNul = false;
+};
+
+} // namespace kovra::vprinter

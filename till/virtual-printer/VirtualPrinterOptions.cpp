@@ -1,0 +1,79 @@
+#include "till/virtual-printer/VirtualPrinterOptions.h"
+
+#include "till/virtual-printer/ListenAddress.h"
+
+#include <charconv>
+
+namespace kovra::vprinter {
+
+namespace {
+
+std::optional<unsigned long> positiveNumber(const std::string& text) {
+    unsigned long value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || problem != std::errc() || end != text.data() + text.size() || value == 0)
+        return std::nullopt;
+    return value;
+}
+
+// One option and its value; false with `error` set when the value is wrong.
+bool apply(VirtualPrinterOptions& options, const std::string& name, const std::string& value,
+           std::string& error) {
+    if (name == "--listen" || name == "--http") {
+        const auto address = parseListenAddress(value);
+        if (!address) {
+            error = name + " wants ADDRESS:PORT, not " + value;
+            return false;
+        }
+        (name == "--listen" ? options.listen : options.http.emplace()) = *address;
+        return true;
+    }
+    if (name == "--out") {
+        options.folder = value;
+        if (value.empty())
+            error = "--out wants a folder";
+        return !value.empty();
+    }
+    if (name == "--width") {
+        if (value != "576" && value != "384") {
+            error = "--width is 576 (80 mm paper) or 384 (58 mm paper)";
+            return false;
+        }
+        options.paperDots = value == "576" ? 576 : 384;
+        return true;
+    }
+    const auto number = positiveNumber(value);
+    if (name == "--idle-seconds" && number && *number <= 3600) {
+        options.limits.idleTimeout = std::chrono::seconds(*number);
+        return true;
+    }
+    if (name == "--max-bytes" && number && *number <= 256ul * 1024 * 1024) {
+        options.limits.maxTicketBytes = *number;
+        return true;
+    }
+    error = "unknown option or bad value: " + name + " " + value;
+    return false;
+}
+
+} // namespace
+
+std::optional<VirtualPrinterOptions> parseVirtualPrinterOptions(const std::vector<std::string>& arguments,
+                                                                std::string& error) {
+    VirtualPrinterOptions options;
+    options.listen = *parseListenAddress("127.0.0.1:9100");
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
+        if (i + 1 >= arguments.size()) {
+            error = arguments[i] + " wants a value";
+            return std::nullopt;
+        }
+        if (!apply(options, arguments[i], arguments[i + 1], error))
+            return std::nullopt;
+    }
+    if (options.folder.empty()) {
+        error = "--out DIR is required";
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace kovra::vprinter

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "till/virtual-printer/VirtualPrinterServer.h"
+
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::vprinter {
+
+struct VirtualPrinterOptions {
+    sockaddr_in listen{};
+    std::string folder;
+    int paperDots = 576;
+    std::optional<sockaddr_in> http;
+    ServerLimits limits;
+};
+
+inline constexpr const char* virtualPrinterUsage =
+    "usage: kovra-virtual-printer --out DIR [--listen 127.0.0.1:9100] [--width 576|384]\n"
+    "                             [--http 127.0.0.1:PORT] [--idle-seconds N] [--max-bytes N]\n";
+
+// Empty with `error` set when the arguments are not usable.
+std::optional<VirtualPrinterOptions> parseVirtualPrinterOptions(const std::vector<std::string>& arguments,
+                                                                std::string& error);
+
+} // namespace kovra::vprinter
