@@ -1,19 +1,22 @@
 #include "till/virtual-printer/StatusReplies.h"
 
+#include "till/preview/EscPosCommandTable.h"
+
 namespace kovra::vprinter {
 
 namespace {
 
-constexpr char DLE = 0x10;
+using preview::DLE;
+using preview::FS;
+using preview::GS;
 constexpr char EOT = 0x04;
-constexpr char ESC = 0x1B;
-constexpr char FS = 0x1C;
-constexpr char GS = 0x1D;
-// Longer heads than any known command are given up as unknown.
-constexpr std::size_t maxHeadBytes = 8;
+// A command is collected whole up to this size, so that the commands whose
+// data ends with a NUL (tab positions, barcodes: at most 256 bytes) are seen
+// to their end; of a longer one (an image) the rest is skipped by its count.
+constexpr std::size_t maxHeadBytes = 300;
 
-bool startsCommand(char byte) {
-    return byte == ESC || byte == GS || byte == FS || byte == DLE;
+bool startsCommand(std::uint8_t byte) {
+    return byte == preview::ESC || byte == GS || byte == FS || byte == DLE;
 }
 
 // Online, drawer pin low, cover closed, paper present, no error: only the
@@ -88,25 +91,28 @@ void StatusReplies::take(std::uint8_t byte, std::string& answers) {
         --m_dataToSkip;
         return;
     }
-    if (m_skipUntilNul) {
-        m_skipUntilNul = byte != 0;
-        return;
-    }
-    const char character = static_cast<char>(byte);
     if (m_head.empty()) {
-        if (startsCommand(character))
-            m_head.push_back(character);
+        if (startsCommand(byte))
+            m_head.push_back(static_cast<char>(byte));
         return; // text or a one-byte control
     }
-    m_head.push_back(character);
-    const CommandShape shape = commandShape(m_head);
-    if (shape.kind == CommandShape::Kind::NeedMore && m_head.size() < maxHeadBytes)
+    m_head.push_back(static_cast<char>(byte));
+    const auto* head = reinterpret_cast<const std::uint8_t*>(m_head.data());
+    const preview::EscPosCommand* command = preview::findEscPosCommand(head[0], head[1]);
+    const std::span<const std::uint8_t> parameters(head + 2, m_head.size() - 2);
+    // Unknown commands count as two bytes, where a real printer picks up too.
+    const std::uint64_t length = command ? command->length(parameters) : 0;
+    if (length == preview::notACommand) {
+        m_head.clear();
         return;
-    if (shape.kind == CommandShape::Kind::Complete) {
-        answers += answerTo(m_head);
-        m_dataToSkip = shape.dataBytes;
     }
-    m_skipUntilNul = shape.kind == CommandShape::Kind::UntilNul;
+    if (length > parameters.size()) {
+        if (m_head.size() < maxHeadBytes)
+            return;
+        m_dataToSkip = length - parameters.size();
+    } else {
+        answers += answerTo(m_head);
+    }
     m_head.clear();
 }
 

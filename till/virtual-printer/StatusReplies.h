@@ -1,10 +1,9 @@
 #pragma once
 
-#include "till/virtual-printer/CommandShape.h"
-
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kovra::vprinter {
 
@@ -14,7 +13,9 @@ namespace kovra::vprinter {
 // of GS a n (automatic status back). Requests are recognised only where a
 // command starts, never inside text, raster data or another command's
 // parameters: a stray answer left unread in the till's socket would make its
-// close a reset, and the reset can drop the end of a ticket.
+// close a reset, and the reset can drop the end of a ticket. Where commands
+// start and end is read from the receipt preview's command table, the same
+// one that draws the ticket.
 class StatusReplies {
 public:
     // Takes the next received bytes; answers what to send back now.
@@ -26,9 +27,8 @@ public:
 private:
     void take(std::uint8_t byte, std::string& answers);
 
-    std::string m_head; // the command being collected, at most a few bytes
+    std::string m_head; // the command being collected, see maxHeadBytes
     std::uint64_t m_dataToSkip = 0;
-    bool m_skipUntilNul = false;
 };
 
 } // namespace kovra::vprinter
