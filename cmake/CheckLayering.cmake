@@ -23,7 +23,7 @@ set(KOVRA_LAYERS
     "till/bridge|till/bridge/|browser/|till/peripherals/|till/jobs/|till/printer/|platform/"
     # The UI process speaks the bridge's message protocol and nothing else of it.
     "till/shell|till/shell/|browser/|till/bridge/BridgeProtocol.h|platform/"
-    "desk|desk/|till/shell/|browser/|till/bridge/BridgeProtocol.h|platform/")
+    "desk|desk/|browser/|platform/")
 set(KOVRA_PROJECT_INCLUDE_ROOTS platform browser till desk)
 
 if(NOT KOVRA_LAYER_ROOT)

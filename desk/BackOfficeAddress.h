@@ -1,6 +1,6 @@
 #pragma once
 
-#include "till/shell/ProcessCommandLine.h"
+#include "browser/ProcessCommandLine.h"
 
 #include <string>
 #include <string_view>

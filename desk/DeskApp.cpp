@@ -1,12 +1,12 @@
 #include "desk/DeskApp.h"
 
+#include "browser/BrowserEngine.h"
+#include "browser/GtkMessageBox.h"
 #include "desk/BackOfficeAddress.h"
 #include "desk/DeskClient.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogAutomation.h"
 #include "platform/SingleInstanceLock.h"
-#include "till/shell/BrowserEngine.h"
-#include "till/shell/GtkMessageBox.h"
 
 #include <gtk/gtk.h>
 

@@ -1,12 +1,12 @@
 #include "desk/DeskClient.h"
 
+#include "browser/ErrorPage.h"
+#include "browser/LoadError.h"
+#include "browser/PageProcessEnd.h"
+#include "browser/PrimaryMonitor.h"
 #include "desk/ReloadKey.h"
 #include "platform/Diagnostics.h"
 #include "platform/X11WindowManager.h"
-#include "till/shell/ErrorPage.h"
-#include "till/shell/LoadError.h"
-#include "till/shell/PageProcessEnd.h"
-#include "till/shell/PrimaryMonitor.h"
 
 #include <algorithm>
 
@@ -18,23 +18,12 @@ namespace {
 constexpr int popupDefaultWidth = 800;
 constexpr int popupDefaultHeight = 600;
 
-gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    return TRUE;
-}
-
-// The window asks its page first: beforeunload may keep it open. When the page
-// agrees, the view's "close" destroys the window.
-gboolean askPageToClose(GtkWidget*, GdkEvent*, WebKitWebView* view) {
-    webkit_web_view_try_close(view);
-    return TRUE;
-}
-
 } // namespace
 
 DeskClient::DeskClient(BrowserEngine& engine, std::function<void()> quitMainLoop)
-    : m_engine(engine), m_quitMainLoop(std::move(quitMainLoop)),
-      m_downloads(DownloadSaver::userFolder(G_USER_DIRECTORY_DOWNLOAD, "Downloads"),
-                  DownloadSaver::Completion::Announce) {
+    : m_engine(engine), m_downloads(DownloadSaver::userFolder(G_USER_DIRECTORY_DOWNLOAD, "Downloads"),
+                                    DownloadSaver::Completion::Announce),
+      m_windows(*this, std::move(quitMainLoop)) {
     m_downloads.watch(m_engine.context());
 }
 
@@ -58,63 +47,20 @@ WebKitWebView* DeskClient::createView(WebKitWebView* opener) const {
 }
 
 GtkWidget* DeskClient::createWindow(WebKitWebView* view) {
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "delete-event", G_CALLBACK(askPageToClose), view);
-    attach(view, window);
+    GtkWidget* window = BrowserWindows::newWindow(view);
+    m_windows.attach(view, window);
+    ReloadKey::attach(window, view);
     return window;
 }
 
-void DeskClient::attach(WebKitWebView* view, GtkWidget* window) {
-    m_browsers.push_back({view, window});
-    ReloadKey::attach(window, view);
-    g_signal_connect(view, "create",
-                     G_CALLBACK(+[](WebKitWebView* opener, WebKitNavigationAction*, DeskClient* client) {
-                         return client->createPopup(opener);
-                     }),
-                     this);
-    g_signal_connect(view, "ready-to-show",
-                     G_CALLBACK(+[](WebKitWebView* popup, DeskClient* client) { client->showPopup(popup); }),
-                     this);
-    g_signal_connect(
-        view, "close",
-        G_CALLBACK(+[](WebKitWebView* browser, DeskClient* client) { client->closeBrowser(browser); }), this);
-    g_signal_connect(view, "notify::title",
-                     G_CALLBACK(+[](WebKitWebView* browser, GParamSpec*, DeskClient* client) {
-                         client->renameAndMaximise(browser);
-                     }),
-                     this);
-    g_signal_connect(view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent, const char* failedUrl,
-                                    GError* error, DeskClient* client) -> gboolean {
-                         return client->showErrorPage(browser, failedUrl, error);
-                     }),
-                     this);
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* browser, WebKitWebProcessTerminationReason reason,
-                                    DeskClient* client) { client->pageProcessEnded(browser, reason); }),
-                     this);
-    g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* destroyed, DeskClient* client) {
-                         client->windowDestroyed(destroyed);
-                     }),
-                     this);
-}
-
-GtkWidget* DeskClient::windowOf(WebKitWebView* view) const {
-    const auto found = std::find_if(m_browsers.begin(), m_browsers.end(),
-                                    [view](const Browser& b) { return b.view == view; });
-    return found == m_browsers.end() ? nullptr : found->window;
-}
-
-GtkWidget* DeskClient::createPopup(WebKitWebView* opener) {
+GtkWidget* DeskClient::createPopup(WebKitWebView* opener, WebKitNavigationAction*) {
     WebKitWebView* popup = createView(opener);
     createWindow(popup);
     return GTK_WIDGET(popup);
 }
 
 void DeskClient::showPopup(WebKitWebView* view) {
-    GtkWidget* widget = windowOf(view);
+    GtkWidget* widget = m_windows.windowOf(view);
     if (!widget)
         return;
     GtkWindow* window = GTK_WINDOW(widget);
@@ -132,38 +78,27 @@ void DeskClient::showPopup(WebKitWebView* view) {
     gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
-void DeskClient::closeBrowser(WebKitWebView* view) {
-    if (GtkWidget* window = windowOf(view))
-        gtk_widget_destroy(window);
-}
-
-void DeskClient::windowDestroyed(GtkWidget* window) {
-    const auto found = std::find_if(m_browsers.begin(), m_browsers.end(),
-                                    [window](const Browser& b) { return b.window == window; });
-    if (found == m_browsers.end())
-        return;
-    m_browsers.erase(found);
-    if (m_browsers.empty() && m_quitMainLoop)
-        m_quitMainLoop();
-}
-
-void DeskClient::renameAndMaximise(WebKitWebView* view) {
-    GtkWidget* window = windowOf(view);
+void DeskClient::titleChanged(WebKitWebView* view, GtkWindow* window) {
     const char* title = webkit_web_view_get_title(view);
     // A page between titles (a new load starting) has none; a window with no
     // name would make the search below maximise any untitled window.
-    if (!window || !title || !*title)
+    if (!title || !*title)
         return;
-    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_title(window, title);
+    // A popup's page may name itself before "ready-to-show" has mapped its
+    // window, and a window manager ignores a maximise request for a window
+    // that is not mapped: such a window maps maximised instead.
+    if (!gtk_widget_get_mapped(GTK_WIDGET(window)))
+        gtk_window_maximize(window);
     // The search runs on a connection of its own: the new name must have
     // reached the X server before it looks.
-    gdk_display_sync(gtk_widget_get_display(window));
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window)));
     // The first top-level window of that title, whichever program it
     // belongs to: normally this one, as the page has just named it.
     X11WindowManager().maximizeWindow(title);
 }
 
-bool DeskClient::showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error) {
+bool DeskClient::loadFailed(WebKitWebView* view, const char* failedUrl, GError* error) {
     const LoadError loadError = LoadError::fromGError(error);
     if (loadError.code == ErrorPage::aborted)
         return true;

@@ -1,21 +1,21 @@
 #pragma once
 
-#include "till/shell/BrowserEngine.h"
-#include "till/shell/DownloadSaver.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserWindows.h"
+#include "browser/DownloadSaver.h"
 
 #include <functional>
 #include <gtk/gtk.h>
 #include <string>
-#include <vector>
 
 namespace kovra {
 
 // The one client of KovraDesk's browsers: the main window with the back-office
 // site, and every window the site opens. It names windows after their pages
-// and maximises them, reloads on F5, announces finished downloads, shows the
-// error page, keeps context menus away, and ends the main loop when the last
-// window has closed.
-class DeskClient {
+// and maximises them, reloads on F5, announces finished downloads and shows
+// the error page; its browser windows keep context menus away and end the
+// main loop when the last one has closed.
+class DeskClient final : private BrowserWindows::Client {
 public:
     static constexpr char firstTitle[] = "KovraDine后台";
 
@@ -27,27 +27,18 @@ public:
     void openMainWindow(const std::string& address);
 
 private:
-    struct Browser {
-        WebKitWebView* view;
-        GtkWidget* window;
-    };
-
     WebKitWebView* createView(WebKitWebView* opener) const;
     GtkWidget* createWindow(WebKitWebView* view);
-    void attach(WebKitWebView* view, GtkWidget* window);
-    GtkWidget* windowOf(WebKitWebView* view) const;
-    GtkWidget* createPopup(WebKitWebView* opener);
-    void showPopup(WebKitWebView* view);
-    void closeBrowser(WebKitWebView* view);
-    void windowDestroyed(GtkWidget* window);
-    void renameAndMaximise(WebKitWebView* view);
-    bool showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error);
-    void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason);
+
+    GtkWidget* createPopup(WebKitWebView* opener, WebKitNavigationAction* action) override;
+    void showPopup(WebKitWebView* view) override;
+    void titleChanged(WebKitWebView* view, GtkWindow* window) override;
+    bool loadFailed(WebKitWebView* view, const char* failedUrl, GError* error) override;
+    void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) override;
 
     BrowserEngine& m_engine;
-    std::function<void()> m_quitMainLoop;
     DownloadSaver m_downloads;
-    std::vector<Browser> m_browsers; // in creation order, the main one first
+    BrowserWindows m_windows;
 };
 
 } // namespace kovra

@@ -6,6 +6,7 @@
 #include "till/jobs/NetworkTaskLinks.h"
 #include "till/jobs/PrintTaskService.h"
 #include "till/jobs/TaskLinkTable.h"
+#include "till/printer/DeviceLock.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"
@@ -105,7 +106,8 @@ protected:
     TaskLinkTable linkTable{PosixTcpNetwork::shared()};
     NetworkTaskLinks networkLinks{linkTable};
     CountingTaskLinks links{networkLinks};
-    PrintTaskService service{printers, spooler, links, retryInterval};
+    DeviceLock deviceLock;
+    PrintTaskService service{printers, spooler, links, deviceLock, retryInterval};
 };
 
 TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {

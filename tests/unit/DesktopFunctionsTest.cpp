@@ -35,7 +35,7 @@ TEST_F(DesktopFunctionsTest, MinimizeAndCloseNeedExactlyOneTitle) {
 
 TEST_F(DesktopFunctionsTest, MinimizeHoldsTheDeviceLock) {
     std::vector<bool> held;
-    windows.onRequest = [&] { held.push_back(test::deviceLockHeldElsewhere()); };
+    windows.onRequest = [&] { held.push_back(test::deviceLockHeldElsewhere(devices.deviceLock)); };
     call("setWindowMinisize", {js("A")});
     EXPECT_EQ(held, (std::vector<bool>{true}));
 }
@@ -78,14 +78,16 @@ TEST_F(DesktopFunctionsTest, DownloadUpdateAsksWithoutHoldingTheDeviceLock) {
     class LockProbe final : public MessageBox {
     public:
         MessageBoxAnswer show(std::string_view, std::string_view, MessageBoxButtons buttons) override {
-            heldWhileShown = test::deviceLockHeldElsewhere();
+            heldWhileShown = test::deviceLockHeldElsewhere(*deviceLock);
             yesNo = buttons == MessageBoxButtons::YesNo;
             return MessageBoxAnswer::No;
         }
+        DeviceLock* deviceLock = nullptr;
         bool heldWhileShown = false;
         bool yesNo = false;
     } probe;
     TillDevices probed{PlatformServices{probe, fileChooser, spooler, windows, ports}};
+    probe.deviceLock = &probed.deviceLock;
     EXPECT_EQ(callFunction(probed, "downloadUpdate", {js("")}), yes);
     EXPECT_FALSE(probe.heldWhileShown);
     EXPECT_TRUE(probe.yesNo);

@@ -71,10 +71,10 @@ private:
 
 // What the retry worker does before each document: take the lock without
 // waiting for ever.
-bool deviceLockTakenByThisThread() {
+bool deviceLockTakenByThisThread(DeviceLock& deviceLock) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::unique_lock<std::mutex> lock(DeviceLock::mutex(), std::try_to_lock);
+        std::unique_lock<std::mutex> lock(deviceLock.mutex(), std::try_to_lock);
         if (lock.owns_lock())
             return true;
         std::this_thread::sleep_for(5ms);
@@ -139,7 +139,8 @@ TEST_F(DialogsOutsideDeviceLockTest, AnotherThreadGetsTheLockWhileEachDialogIsOp
             return std::make_pair(answer, DeviceLock::heldByThisThread());
         });
         EXPECT_EQ(dialogs.waitUntilOpen(), c.dialog);
-        EXPECT_TRUE(deviceLockTakenByThisThread()) << "the worker would stall behind the dialog";
+        EXPECT_TRUE(deviceLockTakenByThisThread(blocked.deviceLock))
+            << "the worker would stall behind the dialog";
         dialogs.close();
         const auto [answer, heldAfterwards] = page.get();
         EXPECT_EQ(answer, c.answer);
@@ -155,17 +156,19 @@ TEST_F(DialogsOutsideDeviceLockTest, TheLockIsHeldAgainAfterTheDialog) {
     class Probe final : public MessageBox {
     public:
         MessageBoxAnswer show(std::string_view, std::string_view, MessageBoxButtons) override {
-            heldWhileOpen = DeviceLock::heldByThisThread() || test::deviceLockHeldElsewhere();
+            heldWhileOpen = DeviceLock::heldByThisThread() || test::deviceLockHeldElsewhere(*deviceLock);
             return MessageBoxAnswer::Ok;
         }
+        DeviceLock* deviceLock = nullptr;
         bool heldWhileOpen = true;
     } probe;
+    probe.deviceLock = &devices.deviceLock;
     DialogsOutsideDeviceLock outside(probe, fileChooser);
-    const DeviceLock::Guard entry(DeviceLock::mutex());
+    const DeviceLock::Guard entry(devices.deviceLock);
     outside.show("", "x", MessageBoxButtons::Ok);
     EXPECT_FALSE(probe.heldWhileOpen);
     EXPECT_TRUE(DeviceLock::heldByThisThread());
-    EXPECT_TRUE(test::deviceLockHeldElsewhere());
+    EXPECT_TRUE(test::deviceLockHeldElsewhere(devices.deviceLock));
 }
 
 // A failure message of startPrintTask is shown after the failed document has
@@ -179,7 +182,7 @@ TEST_F(DialogsOutsideDeviceLockTest, AWorkerPrintingOnThePrinterWhileItsFailureI
                                [&] { return callFunction(blocked, "startPrintTask", {js("Kitchen")}); });
         ASSERT_FALSE(dialogs.waitUntilOpen().empty());
         {
-            const DeviceLock::Guard worker(DeviceLock::mutex());
+            const DeviceLock::Guard worker(blocked.deviceLock);
             blocked.printTasks.runPrintTask(
                 uR"({"printerName":"Kitchen","ipaddress":"","printerType":2,"printerModel":"","contents":[]})");
         }

@@ -1,7 +1,7 @@
 // Where a download is proposed: the suggested name's last component in the
 // folder, which is made when missing; no proposal at all (the download is
 // cancelled) when the folder cannot be made.
-#include "till/shell/DownloadSaver.h"
+#include "browser/DownloadSaver.h"
 
 #include "tests/fixtures/TestPaths.h"
 

@@ -1,5 +1,5 @@
-#include "till/shell/ErrorPage.h"
-#include "till/shell/LoadError.h"
+#include "browser/ErrorPage.h"
+#include "browser/LoadError.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "till/printer/DeviceLock.h"
 #include "till/printer/LocalPrinterOperations.h"
 
+#include "tests/fixtures/DeviceCalls.h"
 #include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/TestPaths.h"
@@ -276,19 +277,16 @@ TEST_F(LocalPrinterFunctionsTest, FailureMessagesAreShownUnderTheDeviceLock) {
     class LockProbe final : public MessageBox {
     public:
         MessageBoxAnswer show(std::string_view, std::string_view, MessageBoxButtons) override {
-            lockedElsewhere = std::async(std::launch::async, [] {
-                                  const bool free = DeviceLock::mutex().try_lock();
-                                  if (free)
-                                      DeviceLock::mutex().unlock();
-                                  return !free;
-                              }).get();
+            lockedElsewhere = test::deviceLockHeldElsewhere(*deviceLock);
             return MessageBoxAnswer::Ok;
         }
+        DeviceLock* deviceLock = nullptr;
         bool lockedElsewhere = false;
     } probe;
+    probe.deviceLock = &devices.deviceLock;
     spooler.missing.insert("Gone");
     LocalPrinterOperations operations(devices.printers, spooler, probe, devices.drawerPulse);
-    const DeviceLock::Guard entry(DeviceLock::mutex()); // as a page call takes it
+    const DeviceLock::Guard entry(devices.deviceLock); // as a page call takes it
     EXPECT_FALSE(operations.startPrintTask(u"Gone"));
     EXPECT_TRUE(probe.lockedElsewhere);
 }

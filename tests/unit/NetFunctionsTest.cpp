@@ -83,7 +83,7 @@ TEST_F(NetFunctionsTest, KitchenPrintingAndByNetSendsHoldTheDeviceLock) {
     std::size_t sends = 0, locked = 0;
     network.duringSend = [&] {
         ++sends;
-        locked += test::deviceLockHeldElsewhere() ? 1 : 0;
+        locked += test::deviceLockHeldElsewhere(devices.deviceLock) ? 1 : 0;
     };
     call("startIPPrintTask", {js("10.0.0.1"), js(0)});
     call("addMultiPrinterTaskItem", {js(0), js(""), js("A"), js(""), js(1), js(true), js(0)});

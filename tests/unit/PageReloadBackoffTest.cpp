@@ -1,4 +1,4 @@
-#include "till/shell/PageProcessEnd.h"
+#include "browser/PageProcessEnd.h"
 
 #include <gtest/gtest.h>
 

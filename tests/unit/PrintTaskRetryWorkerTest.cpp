@@ -23,10 +23,10 @@ const std::u16string gone =
 
 // Polls a condition for at most ten seconds; the spooler double is read under
 // the DeviceLock, which the worker holds while it prints.
-bool eventually(const std::function<bool()>& condition) {
+bool eventually(DeviceLock& deviceLock, const std::function<bool()>& condition) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         {
-            const DeviceLock::Guard guard(DeviceLock::mutex());
+            const DeviceLock::Guard guard(deviceLock);
             if (condition())
                 return true;
         }
@@ -54,12 +54,13 @@ protected:
     TaskOutput output{printers, spooler, links};
     PrintTaskRetryQueue queue;
     PrintTaskRunner runner{output, queue};
+    DeviceLock deviceLock;
 };
 
 TEST_F(PrintTaskRetryWorkerTest, APassTriesOnlyTheTasksQueuedWhenItBegan) {
     runner.runPrintTask(gone);
     runner.runPrintTask(gone);
-    PrintTaskRetryWorker worker(runner, queue);
+    PrintTaskRetryWorker worker(runner, queue, deviceLock);
     worker.runPass();
     EXPECT_EQ(opensOfGone(), 4u); // two first attempts, then one retry each
     EXPECT_EQ(queue.size(), 2u);
@@ -67,14 +68,15 @@ TEST_F(PrintTaskRetryWorkerTest, APassTriesOnlyTheTasksQueuedWhenItBegan) {
 
 TEST_F(PrintTaskRetryWorkerTest, ATaskPrintsOnceAfterItsPrinterComesBack) {
     runner.runPrintTask(gone);
-    PrintTaskRetryWorker worker(runner, queue, 5ms);
+    PrintTaskRetryWorker worker(runner, queue, deviceLock, 5ms);
     worker.start();
-    ASSERT_TRUE(eventually([&] { return opensOfGone() >= 4; })); // several passes without the printer
+    ASSERT_TRUE(
+        eventually(deviceLock, [&] { return opensOfGone() >= 4; })); // several passes without the printer
     {
-        const DeviceLock::Guard guard(DeviceLock::mutex());
+        const DeviceLock::Guard guard(deviceLock);
         spooler.missing.clear();
     }
-    ASSERT_TRUE(eventually([&] { return !spooler.writes("Gone").empty(); }));
+    ASSERT_TRUE(eventually(deviceLock, [&] { return !spooler.writes("Gone").empty(); }));
     std::this_thread::sleep_for(50ms); // more passes, with nothing left to do
     worker.stop();
     EXPECT_EQ(spooler.writes("Gone").size(), 1u);
@@ -84,7 +86,7 @@ TEST_F(PrintTaskRetryWorkerTest, ATaskPrintsOnceAfterItsPrinterComesBack) {
 TEST_F(PrintTaskRetryWorkerTest, WaitsForThePagesDocumentAndForTheDeviceLock) {
     runner.runPrintTask(gone);
     spooler.missing.clear();
-    PrintTaskRetryWorker worker(runner, queue, 1ms);
+    PrintTaskRetryWorker worker(runner, queue, deviceLock, 1ms);
     {
         auto documentLock = runner.tryLockDocuments();
         ASSERT_TRUE(documentLock.owns_lock());
@@ -93,17 +95,17 @@ TEST_F(PrintTaskRetryWorkerTest, WaitsForThePagesDocumentAndForTheDeviceLock) {
         EXPECT_EQ(queue.size(), 1u);
     }
     {
-        const DeviceLock::Guard guard(DeviceLock::mutex());
+        const DeviceLock::Guard guard(deviceLock);
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(queue.size(), 1u);
     }
-    EXPECT_TRUE(eventually([&] { return queue.size() == 0; }));
+    EXPECT_TRUE(eventually(deviceLock, [&] { return queue.size() == 0; }));
 }
 
 TEST_F(PrintTaskRetryWorkerTest, StopsPromptlyEvenFromAThreadHoldingTheDeviceLock) {
     runner.runPrintTask(gone);
-    PrintTaskRetryWorker worker(runner, queue, 1ms);
-    const DeviceLock::Guard guard(DeviceLock::mutex());
+    PrintTaskRetryWorker worker(runner, queue, deviceLock, 1ms);
+    const DeviceLock::Guard guard(deviceLock);
     worker.start();
     EXPECT_TRUE(worker.started());
     std::this_thread::sleep_for(20ms); // the worker now polls for the lock
@@ -115,7 +117,7 @@ TEST_F(PrintTaskRetryWorkerTest, StopsPromptlyEvenFromAThreadHoldingTheDeviceLoc
 }
 
 TEST_F(PrintTaskRetryWorkerTest, StartsOnlyOnce) {
-    PrintTaskRetryWorker worker(runner, queue, 1h);
+    PrintTaskRetryWorker worker(runner, queue, deviceLock, 1h);
     worker.start();
     worker.start();
     EXPECT_TRUE(worker.started());

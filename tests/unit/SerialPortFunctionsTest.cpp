@@ -83,7 +83,7 @@ TEST_F(SerialPortFunctionsTest, StatusRequestNeedsTheReply) {
 TEST_F(SerialPortFunctionsTest, SendsHoldTheDeviceLock) {
     ASSERT_EQ(call("openSerialPort", {js("ttyUSB0")}), yes);
     std::vector<bool> held;
-    ports.onWrite = [&] { held.push_back(test::deviceLockHeldElsewhere()); };
+    ports.onWrite = [&] { held.push_back(test::deviceLockHeldElsewhere(devices.deviceLock)); };
     call("sendData2SerialPort", {js(1.0), js("1")});
     call("sendData2SerialPortRAW");
     EXPECT_EQ(held, (std::vector<bool>{true, true}));

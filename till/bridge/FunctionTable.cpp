@@ -1,7 +1,7 @@
 #include "till/bridge/FunctionTable.h"
 
 #include "platform/Diagnostics.h"
-#include "till/printer/DeviceLock.h"
+#include "till/bridge/TillDevices.h"
 
 #include <array>
 #include <cstdlib>
@@ -117,7 +117,7 @@ DeviceResult callDeviceFunction(const FunctionRow& row, TillDevices& devices,
     // point: it holds the lock for its whole run (the device code below never
     // takes it), so that no function changes printer entries under the
     // worker's feet.
-    DeviceLock::Guard guard(DeviceLock::mutex());
+    DeviceLock::Guard guard(devices.deviceLock);
     try {
         return row.run(devices, arguments);
     } catch (const std::exception& error) {

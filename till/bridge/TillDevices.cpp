@@ -1,7 +1,5 @@
 #include "till/bridge/TillDevices.h"
 
-#include "till/printer/DeviceLock.h"
-
 namespace kovra {
 
 PlatformServices TillDevices::withDialogs(const PlatformServices& given, DialogsOutsideDeviceLock& dialogs) {
@@ -20,14 +18,14 @@ PlatformServices TillDevices::withDialogs(const PlatformServices& given, Dialogs
 // and take the DeviceLock for the same reason: the print task retry worker
 // may be running a document.
 void TillDevices::contextCreated() {
-    DeviceLock::Guard guard(DeviceLock::mutex());
+    DeviceLock::Guard guard(deviceLock);
     // Network printers print with this command set; reloading it undoes
     // whatever earlier printing wrote into it.
     printers.reloadKitchenProfile();
 }
 
 void TillDevices::contextReleased() {
-    DeviceLock::Guard guard(DeviceLock::mutex());
+    DeviceLock::Guard guard(deviceLock);
     // Any frame's release closes every spooler printer of the process; the
     // entries and their command sets stay. The kitchen slots keep their
     // sockets and addresses but forget that they were made.
@@ -37,7 +35,7 @@ void TillDevices::contextReleased() {
 
 void TillDevices::printTaskMessageReceived() {
     {
-        DeviceLock::Guard guard(DeviceLock::mutex());
+        DeviceLock::Guard guard(deviceLock);
         kitchenList.printKitchenList();
     }
     printTasks.startRetryWorker();

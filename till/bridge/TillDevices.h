@@ -17,6 +17,7 @@
 #include "till/jobs/TaskLinkTable.h"
 #include "till/peripherals/NodeService.h"
 #include "till/peripherals/SerialPortService.h"
+#include "till/printer/DeviceLock.h"
 #include "till/printer/DrawerPulse.h"
 #include "till/printer/PrinterRegistry.h"
 
@@ -44,7 +45,8 @@ struct PlatformServices {
 class TillDevices {
 public:
     explicit TillDevices(PlatformServices given)
-        : m_dialogs(given.messageBox, given.fileChooser), services(withDialogs(given, m_dialogs)) {}
+        : deviceLock(), m_dialogs(given.messageBox, given.fileChooser),
+          services(withDialogs(given, m_dialogs)) {}
     TillDevices(const TillDevices&) = delete;
     TillDevices& operator=(const TillDevices&) = delete;
 
@@ -53,6 +55,10 @@ public:
     void contextCreated();
     void contextReleased();
     void printTaskMessageReceived();
+
+    // Declared first: everything below works under it, and it must outlive
+    // the retry worker that takes it.
+    DeviceLock deviceLock;
 
 private:
     // Declared before `services`, whose dialogs are these.
@@ -73,7 +79,7 @@ public:
     NetworkTaskLinks printTaskLinks{taskLinks};
     // Declared last, so that its retry worker has stopped before the state it
     // prints with goes away. printTaskMessage starts the worker.
-    PrintTaskService printTasks{printers, services.spooler, printTaskLinks};
+    PrintTaskService printTasks{printers, services.spooler, printTaskLinks, deviceLock};
 };
 
 } // namespace kovra

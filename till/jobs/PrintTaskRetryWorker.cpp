@@ -20,8 +20,8 @@ constexpr std::chrono::milliseconds lockPollInterval{20};
 } // namespace
 
 PrintTaskRetryWorker::PrintTaskRetryWorker(PrintTaskRunner& runner, PrintTaskRetryQueue& queue,
-                                           std::chrono::milliseconds interval)
-    : m_runner(runner), m_queue(queue), m_interval(interval) {}
+                                           DeviceLock& deviceLock, std::chrono::milliseconds interval)
+    : m_runner(runner), m_queue(queue), m_deviceLock(deviceLock), m_interval(interval) {}
 
 PrintTaskRetryWorker::~PrintTaskRetryWorker() {
     stop();
@@ -83,7 +83,7 @@ void PrintTaskRetryWorker::runPass(std::stop_token stop) {
 std::optional<PrintTaskRetryWorker::TaskLocks> PrintTaskRetryWorker::lockForOneTask(std::stop_token stop) {
     for (;;) {
         {
-            std::unique_lock device(DeviceLock::mutex(), std::try_to_lock);
+            std::unique_lock device(m_deviceLock.mutex(), std::try_to_lock);
             if (device.owns_lock()) {
                 std::unique_lock document = m_runner.tryLockDocuments();
                 if (document.owns_lock())

@@ -10,6 +10,7 @@
 
 namespace kovra {
 
+class DeviceLock;
 class PrintTaskRetryQueue;
 class PrintTaskRunner;
 
@@ -27,7 +28,7 @@ class PrintTaskRetryWorker {
 public:
     static constexpr std::chrono::milliseconds productInterval{10000};
 
-    PrintTaskRetryWorker(PrintTaskRunner& runner, PrintTaskRetryQueue& queue,
+    PrintTaskRetryWorker(PrintTaskRunner& runner, PrintTaskRetryQueue& queue, DeviceLock& deviceLock,
                          std::chrono::milliseconds interval = productInterval);
     ~PrintTaskRetryWorker();
     PrintTaskRetryWorker(const PrintTaskRetryWorker&) = delete;
@@ -59,6 +60,7 @@ private:
 
     PrintTaskRunner& m_runner;
     PrintTaskRetryQueue& m_queue;
+    DeviceLock& m_deviceLock;
     const std::chrono::milliseconds m_interval;
     mutable std::mutex m_lifecycleMutex;
     bool m_started = false;

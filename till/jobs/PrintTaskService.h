@@ -16,9 +16,10 @@ namespace kovra {
 class PrintTaskService {
 public:
     PrintTaskService(PrinterRegistry& printers, Spooler& spooler, TaskLinkOutput& links,
+                     DeviceLock& deviceLock,
                      std::chrono::milliseconds retryInterval = PrintTaskRetryWorker::productInterval)
         : m_output(printers, spooler, links), m_runner(m_output, m_queue),
-          m_worker(m_runner, m_queue, retryInterval) {}
+          m_worker(m_runner, m_queue, deviceLock, retryInterval) {}
 
     void runPrintTask(std::u16string_view document) { m_runner.runPrintTask(document); }
 

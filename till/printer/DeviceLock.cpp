@@ -8,47 +8,43 @@ namespace kovra {
 
 namespace {
 
-thread_local bool t_held = false;
+// The lock this thread holds through a Guard, if any.
+thread_local DeviceLock* t_held = nullptr;
 
 } // namespace
 
-std::mutex& DeviceLock::mutex() {
-    static std::mutex lock;
-    return lock;
-}
-
-DeviceLock::Guard::Guard(std::mutex& mutex) : m_mutex(mutex) {
+DeviceLock::Guard::Guard(DeviceLock& lock) : m_lock(lock) {
     if (t_held) {
         // Waiting for ourselves would hang the till for good; a page process
         // that ends is loaded again.
         diagnostic("device", "the device lock was taken twice on one thread");
         std::abort();
     }
-    m_mutex.lock();
-    t_held = true;
+    m_lock.m_mutex.lock();
+    t_held = &m_lock;
 }
 
 DeviceLock::Guard::~Guard() {
-    t_held = false;
-    m_mutex.unlock();
+    t_held = nullptr;
+    m_lock.m_mutex.unlock();
 }
 
-DeviceLock::Released::Released() : m_wasHeld(t_held) {
-    if (!m_wasHeld)
+DeviceLock::Released::Released() : m_held(t_held) {
+    if (!m_held)
         return;
-    t_held = false;
-    mutex().unlock();
+    t_held = nullptr;
+    m_held->m_mutex.unlock();
 }
 
 DeviceLock::Released::~Released() {
-    if (!m_wasHeld)
+    if (!m_held)
         return;
-    mutex().lock();
-    t_held = true;
+    m_held->m_mutex.lock();
+    t_held = m_held;
 }
 
 bool DeviceLock::heldByThisThread() {
-    return t_held;
+    return t_held != nullptr;
 }
 
 } // namespace kovra

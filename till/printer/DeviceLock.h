@@ -5,7 +5,8 @@
 namespace kovra {
 
 // The one lock of the process's device state: printers, kitchen slots, the
-// serial port, queued print tasks. It is taken only where work enters that
+// serial port, queued print tasks. The device state owns it (TillDevices),
+// and hands it to the print task retry worker. It is taken only where work enters that
 // state: a page's native function call (the function table), the renderer's
 // event hooks (TillDevices), and each task of the print task retry worker.
 // Code below those entry points runs under it and never takes it itself; the
@@ -19,18 +20,23 @@ namespace kovra {
 // the worker may print in between.
 class DeviceLock {
 public:
-    static std::mutex& mutex();
+    DeviceLock() = default;
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+    // For a caller that must not wait for it (the retry worker tries it).
+    std::mutex& mutex() { return m_mutex; }
 
     // Takes the lock for a scope, at an entry point.
     class Guard {
     public:
-        explicit Guard(std::mutex& mutex);
+        explicit Guard(DeviceLock& lock);
         ~Guard();
         Guard(const Guard&) = delete;
         Guard& operator=(const Guard&) = delete;
 
     private:
-        std::mutex& m_mutex;
+        DeviceLock& m_lock;
     };
 
     // Gives up the lock for the scope when the current thread holds it
@@ -44,11 +50,14 @@ public:
         Released& operator=(const Released&) = delete;
 
     private:
-        bool m_wasHeld;
+        DeviceLock* m_held;
     };
 
-    // Whether the current thread holds the lock through a Guard.
+    // Whether the current thread holds a device lock through a Guard.
     static bool heldByThisThread();
+
+private:
+    std::mutex m_mutex;
 };
 
 } // namespace kovra

@@ -1,6 +1,6 @@
 #include "till/shell/DialogRole.h"
 
-#include "till/shell/GtkMessageBox.h"
+#include "browser/GtkMessageBox.h"
 
 #include <cstdio>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
 #include "till/shell/MainWindow.h"
 
-#include "till/shell/PrimaryMonitor.h"
+#include "browser/PrimaryMonitor.h"
 
 namespace kovra {
 

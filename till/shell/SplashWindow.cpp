@@ -1,6 +1,6 @@
 #include "till/shell/SplashWindow.h"
 
-#include "till/shell/GtkMessageBox.h"
+#include "browser/GtkMessageBox.h"
 
 namespace kovra {
 

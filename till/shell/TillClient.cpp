@@ -1,12 +1,12 @@
 #include "till/shell/TillClient.h"
 
+#include "browser/ErrorPage.h"
+#include "browser/LoadError.h"
+#include "browser/PrimaryMonitor.h"
 #include "platform/CupsUnfinishedJobs.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogAutomation.h"
 #include "till/bridge/BridgeProtocol.h"
-#include "till/shell/ErrorPage.h"
-#include "till/shell/LoadError.h"
-#include "till/shell/PrimaryMonitor.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,10 +19,6 @@ namespace {
 constexpr char openerKey[] = "kovra-opener-window";
 // The name that every spooler document of the till bears.
 constexpr char tillDocumentName[] = "My Document";
-
-gboolean suppressContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    return TRUE;
-}
 
 gboolean grantGeolocation(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
     if (!WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
@@ -47,9 +43,10 @@ gboolean answerBeforeUnload(WebKitWebView*, WebKitScriptDialog* dialog, gpointer
 } // namespace
 
 TillClient::TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::function<void()> quitMainLoop)
-    : m_engine(engine), m_consoleLog(consoleLog), m_quitMainLoop(std::move(quitMainLoop)),
+    : m_engine(engine), m_consoleLog(consoleLog),
       m_downloads(DownloadSaver::userFolder(G_USER_DIRECTORY_DOCUMENTS, "Documents"),
-                  DownloadSaver::Completion::Silent) {
+                  DownloadSaver::Completion::Silent),
+      m_windows(*this, std::move(quitMainLoop)) {
     m_downloads.watch(m_engine.context());
 }
 
@@ -68,29 +65,9 @@ WebKitWebView* TillClient::createMainBrowser(GtkWindow* mainWindow) {
     return view;
 }
 
+// The till's own signals, beside those that every browser has.
 void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
-    m_browsers.push_back({view, window});
-    g_signal_connect(view, "create",
-                     G_CALLBACK(+[](WebKitWebView* opener, WebKitNavigationAction* action,
-                                    TillClient* client) { return client->createPopup(opener, action); }),
-                     this);
-    g_signal_connect(view, "ready-to-show",
-                     G_CALLBACK(+[](WebKitWebView* popup, TillClient* client) { client->showPopup(popup); }),
-                     this);
-    g_signal_connect(
-        view, "close",
-        G_CALLBACK(+[](WebKitWebView* browser, TillClient* client) { client->closeBrowser(browser); }), this);
-    g_signal_connect(view, "notify::title",
-                     G_CALLBACK(+[](WebKitWebView* browser, GParamSpec*, TillClient* client) {
-                         client->renameWindow(browser);
-                     }),
-                     this);
-    g_signal_connect(view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent, const char* failedUrl,
-                                    GError* error, TillClient* client) -> gboolean {
-                         return client->showErrorPage(browser, failedUrl, error);
-                     }),
-                     this);
+    m_windows.attach(view, window);
     g_signal_connect(view, "load-changed",
                      G_CALLBACK(+[](WebKitWebView* browser, WebKitLoadEvent event, TillClient* client) {
                          if (event == WEBKIT_LOAD_FINISHED)
@@ -103,36 +80,14 @@ void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
             return client->handleUserMessage(message);
         }),
         this);
-    g_signal_connect(view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView* browser, WebKitWebProcessTerminationReason reason,
-                                    TillClient* client) { client->pageProcessEnded(browser, reason); }),
-                     this);
-    g_signal_connect(view, "context-menu", G_CALLBACK(suppressContextMenu), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(grantGeolocation), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(answerBeforeUnload), nullptr);
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* destroyed, TillClient* client) {
-                         client->browserClosed(destroyed);
-                     }),
-                     this);
-}
-
-GtkWidget* TillClient::windowOf(WebKitWebView* view) const {
-    const auto found = std::find_if(m_browsers.begin(), m_browsers.end(),
-                                    [view](const Browser& b) { return b.view == view; });
-    return found == m_browsers.end() ? nullptr : found->window;
 }
 
 GtkWidget* TillClient::createPopup(WebKitWebView* opener, WebKitNavigationAction*) {
     WebKitWebView* popup = m_engine.createRelatedView(opener);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
-    g_object_set_data(G_OBJECT(window), openerKey, windowOf(opener));
-    g_signal_connect(window, "delete-event",
-                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, WebKitWebView* view) -> gboolean {
-                         webkit_web_view_try_close(view);
-                         return TRUE;
-                     }),
-                     popup);
+    GtkWidget* window = BrowserWindows::newWindow(popup);
+    g_object_set_data(G_OBJECT(window), openerKey, m_windows.windowOf(opener));
     attach(popup, window);
     return GTK_WIDGET(popup);
 }
@@ -157,7 +112,7 @@ void TillClient::showPopup(WebKitWebView* view) {
 }
 
 void TillClient::placeAndShowPopup(WebKitWebView* view, const std::string& frameName) {
-    GtkWidget* widget = windowOf(view);
+    GtkWidget* widget = m_windows.windowOf(view);
     if (!widget)
         return;
     GtkWindow* window = GTK_WINDOW(widget);
@@ -182,33 +137,22 @@ void TillClient::requestClose(WebKitWebView* browser) {
     webkit_web_view_try_close(browser);
 }
 
-void TillClient::closeBrowser(WebKitWebView* view) {
+void TillClient::pageClosed(WebKitWebView* view) {
     if (view == m_mainBrowser)
         m_closing = true;
-    if (GtkWidget* window = windowOf(view))
-        gtk_widget_destroy(window);
 }
 
-void TillClient::browserClosed(GtkWidget* window) {
-    const auto found = std::find_if(m_browsers.begin(), m_browsers.end(),
-                                    [window](const Browser& b) { return b.window == window; });
-    if (found == m_browsers.end())
-        return;
-    if (found->view == m_mainBrowser)
+void TillClient::browserGone(WebKitWebView* view) {
+    if (view == m_mainBrowser)
         m_mainBrowser = nullptr;
-    m_browsers.erase(found);
-    if (m_browsers.empty() && m_quitMainLoop)
-        m_quitMainLoop();
 }
 
-void TillClient::renameWindow(WebKitWebView* view) {
-    GtkWidget* window = windowOf(view);
-    const char* title = webkit_web_view_get_title(view);
-    if (window && title)
-        gtk_window_set_title(GTK_WINDOW(window), title);
+void TillClient::titleChanged(WebKitWebView* view, GtkWindow* window) {
+    if (const char* title = webkit_web_view_get_title(view))
+        gtk_window_set_title(window, title);
 }
 
-bool TillClient::showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error) {
+bool TillClient::loadFailed(WebKitWebView* view, const char* failedUrl, GError* error) {
     const LoadError loadError = LoadError::fromGError(error);
     if (loadError.code == ErrorPage::aborted)
         return true;
@@ -262,7 +206,7 @@ void TillClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminati
     if (view != m_mainBrowser) {
         // The popups shared the dead process; the till page opens again
         // what it needs once it runs again.
-        closeBrowser(view);
+        m_windows.close(view);
         return;
     }
     // The new process starts with no device state: its retry worker waits

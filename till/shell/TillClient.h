@@ -1,22 +1,22 @@
 #pragma once
 
-#include "till/shell/BrowserEngine.h"
+#include "browser/BrowserEngine.h"
+#include "browser/BrowserWindows.h"
+#include "browser/DownloadSaver.h"
+#include "browser/PageProcessEnd.h"
+#include "browser/PopupPlacement.h"
 #include "till/shell/ConsoleLog.h"
-#include "till/shell/DownloadSaver.h"
-#include "till/shell/PageProcessEnd.h"
-#include "till/shell/PopupPlacement.h"
 
 #include <functional>
 #include <gtk/gtk.h>
-#include <vector>
 
 namespace kovra {
 
 // The one client of the till's browsers: the main browser and every popup the
 // page opens. It places popups, names windows after their pages, writes the
-// console log, shows the error page, keeps context menus away, and ends the
-// main loop when the last browser has closed.
-class TillClient {
+// console log and shows the error page; its browser windows keep context menus
+// away and end the main loop when the last one has closed.
+class TillClient final : private BrowserWindows::Client {
 public:
     static constexpr char startAddress[] = "file:///Plovia/assets/www/index.html";
 
@@ -34,35 +34,29 @@ public:
     void requestClose(WebKitWebView* browser);
 
 private:
-    struct Browser {
-        WebKitWebView* view;
-        GtkWidget* window;
-    };
-
     void attach(WebKitWebView* view, GtkWidget* window);
-    void browserClosed(GtkWidget* window);
-    GtkWidget* windowOf(WebKitWebView* view) const;
-    GtkWidget* createPopup(WebKitWebView* opener, WebKitNavigationAction* action);
-    void showPopup(WebKitWebView* view);
     void placeAndShowPopup(WebKitWebView* view, const std::string& frameName);
-    void closeBrowser(WebKitWebView* view);
-    void renameWindow(WebKitWebView* view);
-    bool showErrorPage(WebKitWebView* view, const char* failedUrl, GError* error);
     bool handleUserMessage(WebKitUserMessage* message);
     void pageFinishedLoading(WebKitWebView* view);
-    void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason);
     void reloadTillPage();
+
+    GtkWidget* createPopup(WebKitWebView* opener, WebKitNavigationAction* action) override;
+    void showPopup(WebKitWebView* view) override;
+    void titleChanged(WebKitWebView* view, GtkWindow* window) override;
+    bool loadFailed(WebKitWebView* view, const char* failedUrl, GError* error) override;
+    void pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) override;
+    void pageClosed(WebKitWebView* view) override;
+    void browserGone(WebKitWebView* view) override;
 
     BrowserEngine& m_engine;
     ConsoleLog& m_consoleLog;
-    std::function<void()> m_quitMainLoop;
     DownloadSaver m_downloads;
     WebKitWebView* m_mainBrowser = nullptr;
     bool m_closing = false;
     bool m_printTaskMessageSent = false;
     PageReloadBackoff m_reloadBackoff;
     guint m_reloadTimer = 0;
-    std::vector<Browser> m_browsers; // main first, then popups in creation order
+    BrowserWindows m_windows; // main first, then popups in creation order
 };
 
 } // namespace kovra

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "browser/ProcessCommandLine.h"
 #include "till/shell/InstallLayout.h"
-#include "till/shell/ProcessCommandLine.h"
 
 #include <optional>
 #include <string>

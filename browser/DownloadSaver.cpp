@@ -1,8 +1,8 @@
-#include "till/shell/DownloadSaver.h"
+#include "browser/DownloadSaver.h"
 
+#include "browser/GtkMessageBox.h"
 #include "platform/Diagnostics.h"
 #include "platform/DialogAutomation.h"
-#include "till/shell/GtkMessageBox.h"
 
 #include <cerrno>
 #include <glib/gstdio.h>

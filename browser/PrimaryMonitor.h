@@ -1,6 +1,6 @@
 #pragma once
 
-#include "till/shell/PopupPlacement.h"
+#include "browser/PopupPlacement.h"
 
 namespace kovra {
 

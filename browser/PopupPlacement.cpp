@@ -1,4 +1,4 @@
-#include "till/shell/PopupPlacement.h"
+#include "browser/PopupPlacement.h"
 
 namespace kovra {
 

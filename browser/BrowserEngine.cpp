@@ -1,4 +1,4 @@
-#include "till/shell/BrowserEngine.h"
+#include "browser/BrowserEngine.h"
 
 namespace kovra {
 

@@ -1,4 +1,4 @@
-#include "till/shell/ProcessCommandLine.h"
+#include "browser/ProcessCommandLine.h"
 
 namespace kovra {
 

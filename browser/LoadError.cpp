@@ -1,4 +1,4 @@
-#include "till/shell/LoadError.h"
+#include "browser/LoadError.h"
 
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>

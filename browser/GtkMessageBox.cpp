@@ -1,4 +1,4 @@
-#include "till/shell/GtkMessageBox.h"
+#include "browser/GtkMessageBox.h"
 
 #include "platform/DialogAutomation.h"
 

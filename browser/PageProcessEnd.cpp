@@ -1,7 +1,7 @@
-#include "till/shell/PageProcessEnd.h"
+#include "browser/PageProcessEnd.h"
 
+#include "browser/ErrorPage.h"
 #include "platform/Diagnostics.h"
-#include "till/shell/ErrorPage.h"
 
 #include <array>
 #include <utility>

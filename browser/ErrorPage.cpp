@@ -1,4 +1,4 @@
-#include "till/shell/ErrorPage.h"
+#include "browser/ErrorPage.h"
 
 namespace kovra {
 

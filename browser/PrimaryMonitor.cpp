@@ -1,4 +1,4 @@
-#include "till/shell/PrimaryMonitor.h"
+#include "browser/PrimaryMonitor.h"
 
 #include <gtk/gtk.h>
 
