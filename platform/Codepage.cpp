@@ -1,7 +1,12 @@
 #include "platform/Codepage.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#include <memory>
 
 namespace kovra {
 
@@ -9,24 +14,57 @@ namespace {
 
 constexpr char ansiCodepage[] = "CP936";
 constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr char32_t firstNonAscii = 0x80;
+constexpr char32_t firstSupplementary = 0x10000;
 
-// Decodes UTF-16 into code points; an unpaired surrogate becomes U+FFFD.
-std::u32string codePointsOf(std::u16string_view text) {
-    std::u32string points;
-    points.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            points.push_back(0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            points.push_back(replacementCharacter);
-        } else {
-            points.push_back(unit);
-        }
+// The smallest code point that needs a sequence of each length: anything
+// below it is an overlong form, which UTF-8 forbids (it would let one
+// character hide behind another's bytes).
+constexpr char32_t smallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+constexpr char32_t lastCodePoint = 0x10FFFF;
+
+bool isSurrogate(char32_t point) {
+    return point >= 0xD800 && point <= 0xDFFF;
+}
+
+// A decoded sequence names a character only when it is in the shortest form,
+// in Unicode's range and not a surrogate half; UTF-16 has no units for the
+// rest.
+bool isScalarValue(char32_t point, int length) {
+    return point >= smallestOfLength[length] && point <= lastCodePoint && !isSurrogate(point);
+}
+
+int utf8SequenceLength(unsigned char lead) {
+    return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+}
+
+// The character at `i`, moving `i` past it; a malformed sequence is U+FFFD
+// for its first byte alone, so that the bytes after it are read afresh.
+char32_t decodeUtf8(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int length = utf8SequenceLength(lead);
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return replacementCharacter;
     }
-    return points;
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    bool valid = true;
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = valid && (next & 0xC0) == 0x80;
+        point = (point << 6) | (next & 0x3F);
+    }
+    valid = valid && (length == 1 || isScalarValue(point, length));
+    i += valid ? static_cast<std::size_t>(length) : 1;
+    return valid ? point : replacementCharacter;
+}
+
+// The character at `i`, moving `i` past it; an unpaired surrogate is U+FFFD.
+char32_t decodeUtf16(std::u16string_view text, std::size_t& i) {
+    const char16_t unit = text[i++];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF)
+        return 0x10000 + ((unit - 0xD800) << 10) + (text[i++] - 0xDC00);
+    return isSurrogate(unit) ? replacementCharacter : unit;
 }
 
 void appendUtf16(std::u16string& out, char32_t point) {
@@ -57,52 +95,23 @@ void appendUtf8(std::string& out, char32_t point) {
     }
 }
 
-// The smallest code point that needs a sequence of each length: anything
-// below it is an overlong form, which UTF-8 forbids (it would let one
-// character hide behind another's bytes).
-constexpr char32_t smallestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-constexpr char32_t lastCodePoint = 0x10FFFF;
-
-bool isSurrogate(char32_t point) {
-    return point >= 0xD800 && point <= 0xDFFF;
-}
-
-// A decoded sequence names a character only when it is in the shortest form,
-// in Unicode's range and not a surrogate half; UTF-16 has no units for the
-// rest.
-bool isScalarValue(char32_t point, int length) {
-    return point >= smallestOfLength[length] && point <= lastCodePoint && !isSurrogate(point);
-}
-
-// Decodes UTF-8 into code points; a malformed sequence becomes U+FFFD.
-std::u32string codePointsOf(std::string_view text) {
-    std::u32string points;
-    points.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        int length = lead < 0x80           ? 1
-                     : (lead >> 5) == 0x6  ? 2
-                     : (lead >> 4) == 0xE  ? 3
-                     : (lead >> 3) == 0x1E ? 4
-                                           : 0;
-        if (length == 0 || i + length > text.size()) {
-            points.push_back(replacementCharacter);
-            ++i;
-            continue;
+// Where the run of ASCII bytes that starts at `i` ends, eight bytes a step:
+// page text is mostly ASCII, which every conversion here copies unchanged.
+template <typename Unit>
+std::size_t asciiRunEnd(std::basic_string_view<Unit> text, std::size_t i) {
+    if constexpr (sizeof(Unit) == 1) {
+        constexpr std::uint64_t highBits = 0x8080808080808080ull;
+        while (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (word & highBits)
+                break;
+            i += 8;
         }
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = valid && (next & 0xC0) == 0x80;
-            point = (point << 6) | (next & 0x3F);
-        }
-        valid = valid && (length == 1 || isScalarValue(point, length));
-        points.push_back(valid ? point : replacementCharacter);
-        i += valid ? length : 1;
     }
-    return points;
+    while (i < text.size() && static_cast<std::make_unsigned_t<Unit>>(text[i]) < firstNonAscii)
+        ++i;
+    return i;
 }
 
 class Iconv {
@@ -112,6 +121,9 @@ public:
         if (m_handle != reinterpret_cast<iconv_t>(-1))
             iconv_close(m_handle);
     }
+    Iconv(const Iconv&) = delete;
+    Iconv& operator=(const Iconv&) = delete;
+
     // Converts one whole sequence; false when it cannot be converted.
     bool convert(const char* input, std::size_t length, std::string& output) {
         if (m_handle == reinterpret_cast<iconv_t>(-1))
@@ -132,23 +144,197 @@ private:
     iconv_t m_handle;
 };
 
-std::string codePointsToAnsi(const std::u32string& points) {
-    // Opening a converter loads the code page's tables: once per thread, not
-    // per text (convert() resets its state before each character).
+// One code point's bytes in the code page, as iconv gives them.
+bool convertToAnsi(Iconv& toAnsi, char32_t point, std::string& bytes) {
+    const char raw[4] = {static_cast<char>(point & 0xFF), static_cast<char>((point >> 8) & 0xFF),
+                         static_cast<char>((point >> 16) & 0xFF), static_cast<char>(point >> 24)};
+    return toAnsi.convert(raw, sizeof raw, bytes);
+}
+
+// The code page's bytes of every character of the Basic Multilingual Plane,
+// asked of iconv once per block of 256 characters, the first time a text
+// holds one of them: a receipt's characters then cost a table look-up each
+// instead of a call into iconv. The table holds what iconv answers, so the
+// bytes are the same as converting each character by itself.
+class AnsiTable {
+public:
+    struct Entry {
+        static constexpr std::uint8_t longerThanTwo = 0xFF; // left to iconv each time
+
+        std::uint8_t length = 0; // 0: the code page has no such character
+        std::array<char, 2> bytes{};
+    };
+
+    static AnsiTable& instance() {
+        static AnsiTable table;
+        return table;
+    }
+
+    const Entry& entryOf(char32_t point) {
+        const std::size_t blockIndex = point >> 8;
+        const Block* block = m_blocks[blockIndex].load(std::memory_order_acquire);
+        if (!block)
+            block = publish(blockIndex);
+        return (*block)[point & 0xFF];
+    }
+
+    AnsiTable(const AnsiTable&) = delete;
+    AnsiTable& operator=(const AnsiTable&) = delete;
+
+private:
+    using Block = std::array<Entry, 256>;
+    static constexpr std::size_t blockCount = firstSupplementary >> 8;
+
+    AnsiTable() = default;
+    ~AnsiTable() {
+        for (auto& block : m_blocks)
+            delete block.load();
+    }
+
+    // Threads that meet a new block at once each build it; one copy is kept.
+    const Block* publish(std::size_t blockIndex) {
+        auto built = buildBlock(blockIndex);
+        const Block* expected = nullptr;
+        if (m_blocks[blockIndex].compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+            return built.release();
+        return expected;
+    }
+
+    static std::unique_ptr<Block> buildBlock(std::size_t blockIndex) {
+        auto block = std::make_unique<Block>();
+        Iconv toAnsi(ansiCodepage, "UTF-32LE");
+        std::string bytes;
+        for (std::size_t low = 0; low < 256; ++low) {
+            bytes.clear();
+            Entry& entry = (*block)[low];
+            if (!convertToAnsi(toAnsi, static_cast<char32_t>((blockIndex << 8) | low), bytes))
+                continue;
+            if (bytes.size() > entry.bytes.size()) {
+                entry.length = Entry::longerThanTwo;
+                continue;
+            }
+            entry.length = static_cast<std::uint8_t>(bytes.size());
+            std::copy(bytes.begin(), bytes.end(), entry.bytes.begin());
+        }
+        return block;
+    }
+
+    std::array<std::atomic<const Block*>, blockCount> m_blocks{};
+};
+
+// Where converted bytes go. For JSON text, the second byte of a GBK
+// character can be the byte of '\', which a JSON reader would take as an
+// escape and so garble the text or reject the document: written twice
+// ("\\"), it reads back as that one byte. A lead byte pairs with whatever byte
+// follows it in the output, as a reader of the bytes pairs them.
+template <bool doubleTrailBackslash>
+class AnsiOutput {
+public:
+    explicit AnsiOutput(std::size_t expectedSize) { m_bytes.resize(expectedSize + slack); }
+
+    void appendAscii(const char* run, std::size_t length) {
+        if (length == 0)
+            return;
+        reserve(length + 1);
+        if (doubleTrailBackslash && m_leadPending) {
+            appendByte(*run++);
+            --length;
+        }
+        std::memcpy(m_bytes.data() + m_used, run, length);
+        m_used += length;
+    }
+
+    void appendCharacter(const char* bytes, std::size_t length) {
+        reserve(2 * length);
+        for (std::size_t k = 0; k < length; ++k)
+            appendByte(bytes[k]);
+    }
+
+    std::string take() && {
+        m_bytes.resize(m_used);
+        return std::move(m_bytes);
+    }
+
+private:
+    static constexpr std::size_t slack = 32;
+    static constexpr char backslash = '\\';
+
+    static bool isGbkLeadByte(char byte) {
+        const auto value = static_cast<unsigned char>(byte);
+        return value >= 0x81 && value <= 0xFE;
+    }
+
+    void reserve(std::size_t more) {
+        if (m_bytes.size() - m_used < more)
+            m_bytes.resize(std::max(2 * m_bytes.size(), m_used + more));
+    }
+
+    void appendByte(char byte) {
+        m_bytes[m_used++] = byte;
+        if constexpr (doubleTrailBackslash) {
+            if (m_leadPending) {
+                if (byte == backslash)
+                    m_bytes[m_used++] = backslash;
+                m_leadPending = false;
+            } else {
+                m_leadPending = isGbkLeadByte(byte);
+            }
+        }
+    }
+
+    std::string m_bytes;
+    std::size_t m_used = 0;
+    bool m_leadPending = false;
+};
+
+template <bool doubleTrailBackslash>
+void appendAnsiCharacter(AnsiOutput<doubleTrailBackslash>& output, char32_t point) {
+    static constexpr char defaultCharacter = '?';
+    if (point < firstSupplementary) {
+        const AnsiTable::Entry& entry = AnsiTable::instance().entryOf(point);
+        if (entry.length != AnsiTable::Entry::longerThanTwo) {
+            if (entry.length == 0)
+                output.appendCharacter(&defaultCharacter, 1);
+            else
+                output.appendCharacter(entry.bytes.data(), entry.length);
+            return;
+        }
+    }
+    // Beyond the table (emoji, in practice, which the code page lacks).
+    // Opening a converter loads the code page's tables: once per thread.
     thread_local Iconv toAnsi(ansiCodepage, "UTF-32LE");
     std::string bytes;
-    bytes.reserve(points.size() * 2);
-    for (char32_t point : points) {
-        if (point < 0x80) {
-            bytes.push_back(static_cast<char>(point));
-            continue;
+    if (convertToAnsi(toAnsi, point, bytes))
+        output.appendCharacter(bytes.data(), bytes.size());
+    else
+        output.appendCharacter(&defaultCharacter, 1);
+}
+
+// One pass from UTF-8 or UTF-16: ASCII runs are copied whole, every other
+// character is looked up.
+template <bool doubleTrailBackslash, typename Unit>
+std::string toAnsi(std::basic_string_view<Unit> text) {
+    AnsiOutput<doubleTrailBackslash> output(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t runEnd = asciiRunEnd(text, i);
+        if constexpr (sizeof(Unit) == 1) {
+            output.appendAscii(text.data() + i, runEnd - i);
+        } else {
+            for (; i < runEnd; ++i) {
+                const char byte = static_cast<char>(text[i]);
+                output.appendAscii(&byte, 1);
+            }
         }
-        const char raw[4] = {static_cast<char>(point & 0xFF), static_cast<char>((point >> 8) & 0xFF),
-                             static_cast<char>((point >> 16) & 0xFF), static_cast<char>(point >> 24)};
-        if (!toAnsi.convert(raw, sizeof raw, bytes))
-            bytes.push_back('?');
+        i = runEnd;
+        if (i == text.size())
+            break;
+        if constexpr (sizeof(Unit) == 1)
+            appendAnsiCharacter(output, decodeUtf8(text, i));
+        else
+            appendAnsiCharacter(output, decodeUtf16(text, i));
     }
-    return bytes;
+    return std::move(output).take();
 }
 
 std::u32string ansiToCodePoints(std::string_view bytes) {
@@ -184,17 +370,28 @@ std::u32string ansiToCodePoints(std::string_view bytes) {
     return points;
 }
 
+bool isAscii(std::string_view bytes) {
+    return asciiRunEnd(bytes, 0) == bytes.size();
+}
+
 } // namespace
 
 std::string Codepage::utf16ToAnsi(std::u16string_view text) {
-    return codePointsToAnsi(codePointsOf(text));
+    return toAnsi<false>(text);
 }
 
 std::string Codepage::utf8ToAnsi(std::string_view text) {
-    return codePointsToAnsi(codePointsOf(text));
+    return toAnsi<false>(text);
+}
+
+std::string Codepage::utf8ToAnsiJson(std::string_view json) {
+    return toAnsi<true>(json);
 }
 
 std::u16string Codepage::ansiToUtf16(std::string_view bytes) {
+    // Printer names, addresses and models are ASCII: widened as they are.
+    if (isAscii(bytes))
+        return std::u16string(bytes.begin(), bytes.end());
     std::u16string text;
     for (char32_t point : ansiToCodePoints(bytes))
         appendUtf16(text, point);
@@ -202,6 +399,8 @@ std::u16string Codepage::ansiToUtf16(std::string_view bytes) {
 }
 
 std::string Codepage::ansiToUtf8(std::string_view bytes) {
+    if (isAscii(bytes))
+        return std::string(bytes);
     std::string text;
     for (char32_t point : ansiToCodePoints(bytes))
         appendUtf8(text, point);
@@ -210,15 +409,17 @@ std::string Codepage::ansiToUtf8(std::string_view bytes) {
 
 std::u16string Codepage::utf8ToUtf16(std::string_view text) {
     std::u16string result;
-    for (char32_t point : codePointsOf(text))
-        appendUtf16(result, point);
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+        appendUtf16(result, decodeUtf8(text, i));
     return result;
 }
 
 std::string Codepage::utf16ToUtf8(std::u16string_view text) {
     std::string result;
-    for (char32_t point : codePointsOf(text))
-        appendUtf8(result, point);
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+        appendUtf8(result, decodeUtf16(text, i));
     return result;
 }
 

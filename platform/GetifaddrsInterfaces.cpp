@@ -31,7 +31,8 @@ std::optional<std::vector<Ipv4InterfaceRow>> GetifaddrsInterfaces::ipv4Rows() {
         // would leave through whatever other route matches.
         if (!(entry->ifa_flags & IFF_UP))
             continue;
-        rows.push_back({hostOrder(entry->ifa_addr), hostOrder(entry->ifa_netmask)});
+        const bool resolvesNeighbours = !(entry->ifa_flags & (IFF_NOARP | IFF_POINTOPOINT | IFF_LOOPBACK));
+        rows.push_back({hostOrder(entry->ifa_addr), hostOrder(entry->ifa_netmask), resolvesNeighbours});
     }
     freeifaddrs(list);
     return rows;

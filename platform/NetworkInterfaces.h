@@ -11,6 +11,10 @@ namespace kovra {
 struct Ipv4InterfaceRow {
     std::uint32_t address = 0;
     std::uint32_t mask = 0;
+    // Whether reaching a host of the subnet takes an entry in the kernel's
+    // neighbour (ARP) table; not so on links without ARP (point-to-point
+    // links, tunnels).
+    bool resolvesNeighbours = true;
     bool operator==(const Ipv4InterfaceRow&) const = default;
 };
 

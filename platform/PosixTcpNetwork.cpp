@@ -1,5 +1,6 @@
 #include "platform/PosixTcpNetwork.h"
 
+#include "platform/EpollConnectProbe.h"
 #include "platform/PosixTcpSocket.h"
 
 #include <netinet/in.h>
@@ -17,6 +18,12 @@ std::unique_ptr<TcpSocket> PosixTcpNetwork::openSocket() {
     if (descriptor < 0)
         return nullptr;
     return std::make_unique<PosixTcpSocket>(descriptor);
+}
+
+std::optional<std::vector<std::uint32_t>>
+PosixTcpNetwork::acceptingAddresses(std::span<const std::uint32_t> addresses, std::uint16_t port,
+                                    const ConnectProbeLimits& limits) {
+    return EpollConnectProbe().acceptingAddresses(addresses, port, limits);
 }
 
 } // namespace kovra

@@ -1,14 +1,15 @@
 #include "platform/PosixTcpSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kovra {
@@ -50,6 +51,42 @@ bool meansNoAnswer(int error) {
     }
 }
 
+constexpr std::chrono::microseconds firstAcknowledgementPause{50};
+constexpr std::chrono::microseconds longestAcknowledgementPause{4000};
+
+// Bytes of data sent and not yet acknowledged, or 0 when no more will be.
+// After our shutdown the queue count includes the FIN, which a Linux peer
+// acknowledges only with its next segment or after its delayed-ACK timer
+// (up to 40 ms): waiting for it would hold every ticket that long, and the
+// ticket is safe once its last byte is acknowledged.
+int unacknowledgedBytes(int descriptor) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    int queued = 0;
+    if (getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        ioctl(descriptor, SIOCOUTQ, &queued) != 0)
+        return 0;
+    switch (info.tcpi_state) {
+    case TCP_FIN_WAIT1: // our FIN is queued or sent, not yet acknowledged
+    case TCP_CLOSING:
+    case TCP_LAST_ACK:
+        return std::max(queued - 1, 0);
+    case TCP_ESTABLISHED: // the shutdown did not take: no FIN in the count
+    case TCP_CLOSE_WAIT:
+        return std::max(queued, 0);
+    default: // FIN acknowledged, or the connection is gone: nothing will move
+        return 0;
+    }
+}
+
+// Sleeps `pause`, or less when input arrives (if `wakeOnInput`) or the
+// connection fails.
+void waitForInput(int descriptor, std::chrono::microseconds pause, bool wakeOnInput) {
+    pollfd watched{descriptor, static_cast<short>(wakeOnInput ? POLLIN : 0), 0};
+    const timespec timeout{0, static_cast<long>(std::chrono::nanoseconds(pause).count())};
+    ppoll(&watched, 1, &timeout, nullptr);
+}
+
 TcpConnectResult classify(int error) {
     if (error == 0)
         return TcpConnectResult::Connected;
@@ -68,12 +105,16 @@ PosixTcpSocket::~PosixTcpSocket() {
     close(m_descriptor);
 }
 
-void PosixTcpSocket::discardInput() {
+bool PosixTcpSocket::discardInput() {
     char discarded[4096];
     for (int round = 0; round < 64; ++round) {
-        if (recv(m_descriptor, discarded, sizeof discarded, MSG_DONTWAIT) <= 0)
+        const ssize_t got = recv(m_descriptor, discarded, sizeof discarded, MSG_DONTWAIT);
+        if (got == 0)
+            return true;
+        if (got < 0)
             break;
     }
+    return false;
 }
 
 bool PosixTcpSocket::makeNonBlocking() {
@@ -123,22 +164,31 @@ bool PosixTcpSocket::sendAll(std::span<const std::uint8_t> bytes, std::chrono::m
 
 void PosixTcpSocket::finish(std::chrono::milliseconds stallLimit) {
     shutdown(m_descriptor, SHUT_WR);
-    // The kernel tells no event for "acknowledged", so the queue is looked at
-    // every few milliseconds; on a network that works it empties at once.
-    int lastQueued = -1;
+    // The kernel tells no event for "acknowledged", so the count is looked
+    // at after a pause that starts short, for a printer on a quick network
+    // acknowledges within a fraction of a millisecond, and grows for a slow
+    // one so that waiting costs little.
+    std::chrono::microseconds pause = firstAcknowledgementPause;
+    bool peerClosed = false;
+    int lastLeft = -1;
     Clock::time_point lastProgress = Clock::now();
     for (;;) {
-        discardInput();
-        int queued = 0;
-        if (ioctl(m_descriptor, SIOCOUTQ, &queued) != 0 || queued <= 0)
+        peerClosed = discardInput() || peerClosed;
+        const int left = unacknowledgedBytes(m_descriptor);
+        if (left <= 0)
             return;
-        if (queued != lastQueued) {
-            lastQueued = queued;
+        if (left != lastLeft) {
+            lastLeft = left;
             lastProgress = Clock::now();
+            pause = firstAcknowledgementPause;
         } else if (Clock::now() - lastProgress >= stallLimit) {
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Input wakes the wait so that it is read away at once; once the
+        // printer has closed its side, input is always "ready" and only the
+        // pause counts.
+        waitForInput(m_descriptor, pause, !peerClosed);
+        pause = std::min(pause * 2, longestAcknowledgementPause);
     }
 }
 

@@ -20,7 +20,8 @@ public:
     void finish(std::chrono::milliseconds stallLimit) override;
 
 private:
-    void discardInput();
+    // True when the peer has closed its side (end of stream read).
+    bool discardInput();
 
     int m_descriptor;
 };

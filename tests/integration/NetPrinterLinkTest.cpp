@@ -31,6 +31,7 @@ constexpr char slowPrinter[] = "127.0.0.54";
 constexpr char latePrinter[] = "127.0.0.55";
 constexpr char stuckPrinter[] = "127.0.0.56";
 constexpr char statusPrinter[] = "127.0.0.57";
+constexpr char hangingUpPrinter[] = "127.0.0.58";
 
 KitchenTaskItem ticket(std::int32_t slot, std::string text, std::string size = "", std::int32_t feed = 0,
                        bool cut = false, std::int32_t alert = 0) {
@@ -143,6 +144,34 @@ TEST_F(TaskLinkNetworkTest, StatusBytesFromThePrinterDoNotCutTheTicketShortAtClo
 
     ASSERT_TRUE(printer.waitUntilAllClosed(std::chrono::seconds(60)));
     EXPECT_EQ(printer.totalBytes(), ticket.size());
+}
+
+TEST_F(TaskLinkNetworkTest, APrinterThatHangsUpRightAfterTheTicketHasItsEnd) {
+    // The printer closes as soon as the last byte is in, while status bytes
+    // it sent unasked still wait unread at the till: the till's close must
+    // neither cut the ticket short nor wait on a connection that is gone.
+    FakePrinter printer(hangingUpPrinter, FakePrinter::SlowReading{});
+    ASSERT_TRUE(printer.listening()) << printer.lastError();
+    printer.sendOnAccept(std::string("\x10\x00\x00\x0F", 4));
+    std::string ticket(512 * 1024, '\0');
+    for (std::size_t i = 0; i < ticket.size(); ++i)
+        ticket[i] = static_cast<char>(i * 13 + i / 1024);
+    printer.closeAfterBytes(ticket.size());
+
+    TaskLinkTable links(network);
+    for (int document = 0; document < 2; ++document) {
+        ASSERT_EQ(links.openTaskLink(hangingUpPrinter), PrintTaskStatus::Ok);
+        EXPECT_EQ(links.sendOnTaskLink(hangingUpPrinter, ticket), PrintTaskStatus::Ok);
+        links.closeTaskLinks();
+    }
+
+    ASSERT_TRUE(printer.waitUntilAllClosed(std::chrono::seconds(60)));
+    const auto connections = printer.connections();
+    ASSERT_EQ(connections.size(), 2u);
+    for (const auto& connection : connections) {
+        EXPECT_EQ(connection.bytes.size(), ticket.size());
+        EXPECT_TRUE(connection.bytes == ticket);
+    }
 }
 
 TEST_F(TaskLinkNetworkTest, AFailedConnectIsRetriedAfreshByTheNextDocument) {

@@ -94,6 +94,70 @@ TEST_F(DiscoveryRunTest, EveryHostIsProbedOnceAndThoseThatAnswerAreFound) {
     EXPECT_TRUE(messageBox.shown.empty());
 }
 
+TEST_F(DiscoveryRunTest, PrintersComeInTheOrderTheyAnsweredWithinTheConnectTimeLimit) {
+    interfaces.rows = {{row("192.168.1.20", "255.255.255.0")}};
+    network.otherAddresses.connect = TcpConnectResult::NoAnswer;
+    network.script("192.168.1.7", {TcpConnectResult::Connected, true, 3});
+    network.script("192.168.1.200", {TcpConnectResult::Connected, true, 1});
+    network.script("192.168.1.20", {TcpConnectResult::Connected, true, 2});
+
+    const auto found = discovery().getIPPrinterList();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (std::vector<std::string>{"192.168.1.200", "192.168.1.20", "192.168.1.7"}))
+        << "not sorted by address";
+    const auto limits = network.lastProbeLimits();
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->timeout, std::chrono::milliseconds(50)) << "each connect has the link's own limit";
+}
+
+TEST_F(DiscoveryRunTest, AHostInTwoInterfacesSubnetsIsProbedOnce) {
+    // A /24 inside a /22: both rows searched, the shared hosts once.
+    interfaces.rows = {{row("10.1.5.9", "255.255.252.0"), row("10.1.5.20", "255.255.255.0"),
+                        row("10.2.0.1", "255.255.255.252")}};
+    network.otherAddresses.connect = TcpConnectResult::NoAnswer;
+    network.script("10.1.5.77", {});
+
+    const auto found = discovery().getIPPrinterList();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, std::vector<std::string>{"10.1.5.77"});
+    const auto attempts = network.connectAttempts();
+    EXPECT_EQ(std::set<std::string>(attempts.begin(), attempts.end()).size(), 1022u + 2u);
+    EXPECT_EQ(attempts.size(), 1022u + 2u) << "each host once";
+}
+
+// Probes on links without ARP take no neighbour table entries, so the
+// table's size must not slow them down; one subnet that needs lookups is enough
+// for the bound.
+TEST_F(DiscoveryRunTest, OnlySubnetsWithNeighbourLookupsBoundTheProbesByTheNeighbourTable) {
+    Ipv4InterfaceRow tunnel = row("10.8.0.5", "255.255.255.0");
+    tunnel.resolvesNeighbours = false;
+    const struct {
+        std::vector<Ipv4InterfaceRow> rows;
+        bool bound;
+    } cases[] = {
+        {{tunnel}, false},
+        {{row("192.168.1.20", "255.255.255.0")}, true},
+        {{tunnel, row("192.168.1.20", "255.255.255.0")}, true},
+    };
+    network.otherAddresses.connect = TcpConnectResult::NoAnswer;
+    for (const auto& c : cases) {
+        interfaces.rows = c.rows;
+        ASSERT_TRUE(discovery().getIPPrinterList());
+        const auto limits = network.lastProbeLimits();
+        ASSERT_TRUE(limits);
+        EXPECT_EQ(limits->boundByNeighbourTable, c.bound) << c.rows.size() << " rows";
+    }
+}
+
+TEST_F(DiscoveryRunTest, AProbeLoopThatCannotStartIsShownAndAnswersAnEmptyList) {
+    interfaces.rows = {{row("192.168.1.20", "255.255.255.0")}};
+    network.probeLoopAvailable = false;
+    const auto found = discovery().getIPPrinterList();
+    ASSERT_TRUE(found) << "the page still gets an array";
+    EXPECT_TRUE(found->empty());
+    EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{{"", "创建线程失败！\n"}}));
+}
+
 TEST_F(DiscoveryRunTest, NoQualifyingInterfaceAnswersAnEmptyList) {
     interfaces.rows = {{row("127.0.0.1", "255.0.0.0"), row("169.254.1.1", "255.255.0.0")}};
     const auto found = discovery().getIPPrinterList();

@@ -174,6 +174,66 @@ TEST(PrintTaskDocumentTest, ReadsAtMostFiveParameters) {
     EXPECT_EQ(tasks[0].contents.at(0).parameters, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
+TEST(PrintTaskDocumentTest, ATaskObjectMayNestThirtyTwoLevelsBelowItself) {
+    // `levels` containers below the task object, around a number.
+    const auto task = [](int levels, bool arrays) {
+        std::u16string nested;
+        for (int k = 0; k < levels - 1; ++k)
+            nested += arrays ? u"[" : u"{\"k\":";
+        nested += u"1";
+        for (int k = 0; k < levels - 1; ++k)
+            nested += arrays ? u"]" : u"}";
+        return uR"({"printerName":"P","ipaddress":"","printerModel":"","x":)" + nested + u"}";
+    };
+    struct Case {
+        int levels; // of the task object's deepest value
+        bool arrays;
+        bool kept;
+    };
+    const Case cases[] = {
+        {32, true, true},   {33, true, false},  {32, false, true},
+        {33, false, false}, {100, true, false}, // deeper than the quick parser goes
+    };
+    for (const Case& c : cases) {
+        for (const bool inArray : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.levels << " levels of " << (c.arrays ? "arrays" : "objects")
+                                            << (inArray ? ", second task of an array" : ""));
+            const std::u16string good = task(1, true);
+            const std::u16string document =
+                inArray ? u"[" + good + u"," + task(c.levels, c.arrays) + u"]" : task(c.levels, c.arrays);
+            std::string diagnostics;
+            const auto tasks = parseCapturing(document, diagnostics);
+            EXPECT_EQ(tasks.size(), (inArray ? 1u : 0u) + (c.kept ? 1u : 0u));
+            EXPECT_EQ(diagnostics, c.kept ? ""
+                                          : "print-task: task object " + std::string(inArray ? "2" : "1") +
+                                                " skipped: nested more than 32 levels deep\n");
+        }
+    }
+}
+
+TEST(PrintTaskDocumentTest, NotJsonIsReportedWhereverItStops) {
+    // However deep the reading has gone when the text stops being JSON.
+    struct Case {
+        std::u16string document;
+        const char* diagnostic;
+    };
+    const Case cases[] = {
+        {u"[1,", "print-task: document skipped: not JSON (Invalid value. at byte 3)\n"},
+        {u"{\"a\":1",
+         "print-task: document skipped: not JSON (Missing a comma or '}' after an object member. at "
+         "byte 6)\n"},
+        {std::u16string(100, u'[') + u"1,}",
+         "print-task: document skipped: not JSON (Invalid value. at byte 102)\n"},
+        {u"[] []", "print-task: document skipped: not JSON (The document root must not be followed by other "
+                   "values. at byte 3)\n"},
+    };
+    for (const Case& c : cases) {
+        std::string diagnostics;
+        EXPECT_TRUE(parseCapturing(c.document, diagnostics).empty());
+        EXPECT_EQ(diagnostics, c.diagnostic);
+    }
+}
+
 TEST(PrintTaskDocumentTest, AbsurdNestingIsRejectedWithoutExhaustingTheStack) {
     std::string diagnostics;
     const auto tasks =

@@ -4,6 +4,7 @@
 #include "tests/fixtures/TestPaths.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -86,6 +87,77 @@ TEST(ProfileDirectoryTest, MissingFileGivesAnAllZeroProfile) {
     test::TemporaryDirectory folder;
     EXPECT_EQ(ProfileDirectory(folder.path()).read(u"nosuchmodel"), PrinterProfile{});
     EXPECT_EQ(ProfileDirectory(folder.file("nosuchfolder")).read(u"58T"), PrinterProfile{});
+}
+
+// Written as long ago as installed profiles were, so that their parse is kept.
+void writeOldFile(const test::TemporaryDirectory& folder, const std::string& name, const std::string& text,
+                  int minutesAgo = 60) {
+    folder.write(name, text);
+    std::filesystem::last_write_time(folder.file(name), std::filesystem::file_time_type::clock::now() -
+                                                            std::chrono::minutes(minutesAgo));
+}
+
+TEST(ProfileDirectoryTest, EveryReadHandsOutAFreshCopy) {
+    test::TemporaryDirectory folder;
+    writeOldFile(folder, "M.ini", "[cashdraw]\ncmd=27,112,0,25,250\n");
+    const ProfileDirectory profiles(folder.path());
+    PrinterProfile first = profiles.read(u"M");
+    first.cashdraw[2] = 1; // as printing writes its parameters in place
+    EXPECT_EQ(hex(profiles.read(u"M").cashdraw), "1B 70 00 19 FA");
+    EXPECT_EQ(hex(ProfileDirectory(profiles).read(u"M").cashdraw), "1B 70 00 19 FA");
+}
+
+TEST(ProfileDirectoryTest, AFileThatChangedIsReadAgain) {
+    struct Case {
+        const char* change;
+        std::function<void(const test::TemporaryDirectory&)> apply;
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"rewritten longer",
+         [](const auto& folder) { writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,66\n", 30); }, "1D 56 42"},
+        {"rewritten with the same size, at another time",
+         [](const auto& folder) { writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,2\n", 30); }, "1D 56 02"},
+        {"rewritten with the same size just now",
+         [](const auto& folder) { folder.write("M.ini", "[cut]\ncmd=29,86,3\n"); }, "1D 56 03"},
+        {"replaced by another file of the same size and time",
+         [](const auto& folder) {
+             writeOldFile(folder, "new.ini", "[cut]\ncmd=29,86,4\n");
+             std::filesystem::last_write_time(folder.file("new.ini"),
+                                              std::filesystem::last_write_time(folder.file("M.ini")));
+             std::filesystem::rename(folder.file("new.ini"), folder.file("M.ini"));
+         },
+         "1D 56 04"},
+        {"removed", [](const auto& folder) { std::filesystem::remove(folder.file("M.ini")); }, "00 00 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        test::TemporaryDirectory folder;
+        writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,1\n");
+        const ProfileDirectory profiles(folder.path());
+        ASSERT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+        c.apply(folder);
+        EXPECT_EQ(hex(profiles.read(u"M").cut), c.cut);
+        EXPECT_EQ(hex(profiles.read(u"M").cut), c.cut) << "and again";
+    }
+}
+
+TEST(ProfileDirectoryTest, TheSameNameInAnotherFolderIsAnotherFile) {
+    // The default folder is relative to the current directory, which may
+    // change between reads.
+    test::TemporaryDirectory first;
+    test::TemporaryDirectory second;
+    writeOldFile(first, "dev/M.ini", "[cut]\ncmd=29,86,1\n");
+    writeOldFile(second, "dev/M.ini", "[cut]\ncmd=29,86,2\n");
+    const std::filesystem::path home = std::filesystem::current_path();
+    const ProfileDirectory profiles;
+    std::filesystem::current_path(first.path());
+    const std::string fromFirst = hex(profiles.read(u"M").cut);
+    std::filesystem::current_path(second.path());
+    const std::string fromSecond = hex(profiles.read(u"M").cut);
+    std::filesystem::current_path(home);
+    EXPECT_EQ(fromFirst, "1D 56 01");
+    EXPECT_EQ(fromSecond, "1D 56 02");
 }
 
 TEST(ProfileDirectoryTest, EmptyModelReadsNormalIni) {

@@ -64,9 +64,29 @@ TEST(Base64Test, DecodesOnlyStrictStandardBase64) {
         {"QUJ D", std::nullopt},                      // space
         {"-_8=", std::nullopt},                       // URL-safe alphabet
         {"data:image/png;base64,QUJD", std::nullopt}, // data-URL prefix
+        {"QUJDREVG", "ABCDEF"},
+        {"QR==", "A"},                                // bits past the last byte are not looked at
+        {"QUJ=", "AB"},                               // nor here
+        {"====", std::nullopt},                       // padding alone
+        {"QUJDRA=A", std::nullopt},                   // '=' in the last group
+        {"QUJDRA==\n", std::nullopt},                 // a line break after the padding
+        {std::string_view("QUJ\0", 4), std::nullopt}, // NUL
+        {"QUJDREVG\xFF", std::nullopt},               // a byte no alphabet has
+        {"QUJDREV.", std::nullopt},                   // a bad character in a whole group
+        {"QUJDR.==", std::nullopt},                   // and in a padded one
     };
     for (const Case& c : cases)
         EXPECT_EQ(Base64::decode(c.text), c.bytes) << c.text;
+}
+
+TEST(Base64Test, EveryByteValueComesBackAtEveryLength) {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value)
+        bytes.push_back(static_cast<char>(value));
+    for (std::size_t length : {1u, 2u, 3u, 4u, 255u, 256u}) {
+        const std::string original = bytes.substr(256 - length);
+        EXPECT_EQ(Base64::decode(TestImages::base64Encode(original)), original) << length;
+    }
 }
 
 TEST(BitmapTest, DecodesPngAndBmpFromBase64) {
@@ -185,6 +205,36 @@ TEST(RasterImageTest, ColourImagesAreDitheredToBlackDots) {
     EXPECT_EQ(hex(data.substr(0, 4)), "FF 00 00 00");
 }
 
+TEST(RasterImageTest, PackedRowsHoldTheDotsOfThePixelsOneByOne) {
+    // Rows are packed whole from the bitmap's own bytes; reading each pixel's
+    // palette index is the reference. Widths that end mid-byte show whether
+    // the bits after the last pixel stay blank.
+    const auto pattern = [](unsigned column, unsigned row) { return (column * 7 + row * 3) % 5 < 2; };
+    for (const unsigned width : {1u, 7u, 8u, 9u, 577u}) {
+        for (const auto format : {TestImages::Format::Png, TestImages::Format::Bmp}) {
+            for (const bool blackAtIndexZero : {true, false}) {
+                SCOPED_TRACE(testing::Message()
+                             << width << " pixels wide, format " << static_cast<int>(format)
+                             << ", black at index 0: " << blackAtIndexZero);
+                const Bitmap image = decoded(TestImages::oneBit(width, 3, pattern, blackAtIndexZero), format);
+                ASSERT_EQ(image.bitsPerPixel(), 1u);
+                const std::size_t rowBytes = (width + 7) / 8;
+                std::string expected(rowBytes * 3, '\0');
+                for (unsigned row = 0; row < 3; ++row) {
+                    for (unsigned column = 0; column < width; ++column) {
+                        if (image.paletteIndex(column, row) == 0)
+                            expected[row * rowBytes + column / 8] |= static_cast<char>(0x80 >> (column % 8));
+                    }
+                }
+                const PackedRows rows = RasterImage::packRows(image);
+                EXPECT_EQ(rows.rowBytes, rowBytes);
+                EXPECT_EQ(rows.height, 3u);
+                EXPECT_EQ(hex(rows.bits), hex(expected));
+            }
+        }
+    }
+}
+
 TEST(RasterImageTest, AnAllZeroImgPrintCommandIsStillSent) {
     PrinterProfile profile; // never loaded: every command zero
     const std::string stream = encode(TestImages::oneBit(8, 25, noPixel), profile);
@@ -201,6 +251,29 @@ TEST(LogoPrinterTest, CheckImageAcceptsOnlyThePaperWidths) {
     EXPECT_FALSE(LogoPrinter::checkImage(""));
     EXPECT_FALSE(LogoPrinter::checkImage("data:image/png;base64," +
                                          TestImages::base64(TestImages::rgb(384, 2, noPixel))));
+}
+
+TEST(LogoPrinterTest, PackingAndPrintingApartWriteWhatPrintingAtOnceWrites) {
+    const std::string logo = TestImages::base64(
+        TestImages::oneBit(384, 30, [](unsigned c, unsigned r) { return c < 8 || r == 29; }));
+    test::RecordingSpooler spooler;
+    PrinterRegistry printers;
+    LogoPrinter logos(printers);
+    PrinterSession& session = printers.findOrCreateSession(u"Counter");
+    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    session.profile = rasterProfile();
+
+    const PackedRows rows = LogoPrinter::packLogo(logo);
+    EXPECT_TRUE(logos.printPackedLogo(u"Counter", rows));
+    EXPECT_TRUE(logos.printLogo(u"Counter", logo));
+    const auto writes = spooler.writes("Counter");
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], writes[1]);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(logos.printPackedLogo(u"Elsewhere", LogoPrinter::packLogo("not an image")));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(printers.contains(u"Elsewhere")) << "no rows: the printer is not even looked up";
 }
 
 TEST(LogoPrinterTest, PrintsTheWholeStreamInOneWriteOnAnOpenPrinterOnly) {

@@ -1,3 +1,4 @@
+#include "platform/DescriptorLimit.h"
 #include "platform/Diagnostics.h"
 #include "till/bridge/BridgeProtocol.h"
 #include "till/bridge/RendererDelegate.h"
@@ -9,6 +10,8 @@
 // never destroyed: the device state it owns must outlive every page.
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                GVariant* userData) {
+    // A printer search keeps thousands of connects in flight at once.
+    kovra::raiseDescriptorLimitToHard();
     const auto startup = kovra::BridgeProtocol::unpackStartupData(userData);
     if (!startup)
         kovra::diagnostic("bridge", "no start-up data; dialogs will not be shown");

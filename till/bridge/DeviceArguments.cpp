@@ -8,6 +8,10 @@
 namespace kovra {
 
 std::string DeviceArguments::utf8(std::size_t index) const {
+    return std::string(utf8View(index));
+}
+
+std::string_view DeviceArguments::utf8View(std::size_t index) const {
     if (index >= m_values.size())
         return {};
     if (const auto* text = std::get_if<std::string>(&m_values[index].value))

@@ -10,20 +10,29 @@ namespace kovra {
 
 namespace {
 
+// Decoding and dithering an image take tens of milliseconds and touch no
+// device state: the retry worker and the printers need not wait for them.
+PackedRows packOutsideDeviceLock(std::string_view base64Image) {
+    const DeviceLock::Released released;
+    return LogoPrinter::packLogo(base64Image);
+}
+
 DeviceResult printLogo(TillDevices& devices, const DeviceArguments& arguments) {
     // The page is told nothing of the outcome: true once the call was made.
-    LogoPrinter(devices.printers).printLogo(arguments.utf16(0), arguments.utf8(1));
+    const PackedRows rows = packOutsideDeviceLock(arguments.utf8View(1));
+    LogoPrinter(devices.printers).printPackedLogo(arguments.utf16(0), rows);
     return DeviceResult::boolean(true);
 }
 
 DeviceResult checkImage(TillDevices&, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(LogoPrinter::checkImage(arguments.utf8(0)));
+    const DeviceLock::Released released; // as above: no device state
+    return DeviceResult::boolean(LogoPrinter::checkImage(arguments.utf8View(0)));
 }
 
 DeviceResult printTask(TillDevices& devices, const DeviceArguments& arguments) {
     // Failures are not the page's business: unreachable printers are retried,
     // malformed documents reported on standard error.
-    devices.printTasks.runPrintTask(arguments.utf16(0));
+    devices.printTasks.runPrintTask(arguments.utf8View(0));
     return DeviceResult::nothing();
 }
 

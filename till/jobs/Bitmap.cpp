@@ -160,6 +160,10 @@ unsigned Bitmap::paletteIndex(unsigned column, unsigned rowFromTop) const {
     return index;
 }
 
+const unsigned char* Bitmap::storedRow(unsigned rowFromTop) const {
+    return FreeImage_GetScanLine(m_bitmap.get(), static_cast<int>(height() - 1 - rowFromTop));
+}
+
 FIBITMAP* Bitmap::handle() const {
     return m_bitmap.get();
 }

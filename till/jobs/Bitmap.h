@@ -45,6 +45,10 @@ public:
     // The palette index of a pixel, rows counted from the top of the image
     // (FreeImage itself stores rows bottom-up).
     unsigned paletteIndex(unsigned column, unsigned rowFromTop) const;
+    // A row's pixels as FreeImage stores them (for one bit a pixel: packed,
+    // leftmost pixel in the high bit, the bit set for palette index 1), rows
+    // counted from the top.
+    const unsigned char* storedRow(unsigned rowFromTop) const;
 
     // FreeImage's bitmap, for the conversions of this folder; still owned.
     FIBITMAP* handle() const;

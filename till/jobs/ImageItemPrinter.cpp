@@ -10,10 +10,10 @@ PrintTaskStatus::Code ImageItemPrinter::printImageItem(TaskOutput& output, const
                                                        std::string_view base64Image) {
     if (target.key.empty())
         return PrintTaskStatus::NoPrinterKey;
-    const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
-    if (!image.hasPixels())
+    const PackedRows rows = RasterImage::packRows(Bitmap::decodeBase64Image(base64Image).toOneBit());
+    if (!rows.hasPixels())
         return PrintTaskStatus::NoImage;
-    const std::string stream = RasterImage::encodeRaster(output.profileOf(target.key), image);
+    const std::string stream = RasterImage::encodeRaster(output.profileOf(target.key), rows);
     if (stream.empty())
         return PrintTaskStatus::NoImage;
     return output.sendTaskOutput(target, stream);

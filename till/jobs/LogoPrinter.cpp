@@ -1,7 +1,6 @@
 #include "till/jobs/LogoPrinter.h"
 
 #include "till/jobs/Bitmap.h"
-#include "till/jobs/RasterImage.h"
 
 namespace kovra {
 
@@ -13,13 +12,20 @@ constexpr unsigned widePaperWidth = 576;   // 80 mm paper
 } // namespace
 
 bool LogoPrinter::printLogo(const std::u16string& key, std::string_view base64Image) {
-    const Bitmap image = Bitmap::decodeBase64Image(base64Image).toOneBit();
-    if (!image.hasPixels())
+    return printPackedLogo(key, packLogo(base64Image));
+}
+
+PackedRows LogoPrinter::packLogo(std::string_view base64Image) {
+    return RasterImage::packRows(Bitmap::decodeBase64Image(base64Image).toOneBit());
+}
+
+bool LogoPrinter::printPackedLogo(const std::u16string& key, const PackedRows& rows) {
+    if (!rows.hasPixels())
         return false;
     PrinterSession& session = m_printers.findOrCreateSession(key);
     if (!session.isOpen())
         return false;
-    const std::string stream = RasterImage::encodeRaster(session.profile, image);
+    const std::string stream = RasterImage::encodeRaster(session.profile, rows);
     return !stream.empty() && session.printer->write(stream);
 }
 

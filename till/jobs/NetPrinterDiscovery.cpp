@@ -5,12 +5,6 @@
 #include "till/jobs/NetPrinterLink.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
-#include <semaphore>
-#include <system_error>
-#include <thread>
 
 namespace kovra {
 
@@ -20,41 +14,26 @@ constexpr std::uint32_t loopbackAddress = 0x7F000001;    // 127.0.0.1
 constexpr std::uint32_t linkLocalNetwork = 0xA9FE0000;   // 169.254.0.0/16
 constexpr std::uint32_t widestSearchedMask = 0xFFFF0000; // /16
 
-// What the launcher and its probe threads share. Held by every probe, so a
-// probe finishing after the caller stopped waiting still finds it alive.
-struct Search {
-    std::counting_semaphore<NetPrinterDiscovery::maxProbesAtOnce> freeProbes{
-        NetPrinterDiscovery::maxProbesAtOnce};
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::size_t running = 0;
-    std::vector<std::string> found;
-};
-
 bool skipped(const Ipv4InterfaceRow& row) {
     return row.address == loopbackAddress || (row.address & 0xFFFF0000) == linkLocalNetwork ||
            row.address == 0;
 }
 
-// The probe's socket is closed before it counts itself finished, so that a
-// search that answered holds no connection any more.
-void probe(std::shared_ptr<Search> search, TcpNetwork& network, std::uint32_t address,
-           std::chrono::milliseconds timeout) {
-    if (std::unique_ptr<TcpSocket> socket = network.openSocket()) {
-        if (socket->makeNonBlocking() &&
-            socket->connect(address, NetPrinterLink::printerPort, timeout) == TcpConnectResult::Connected) {
-            std::string dotted = Ipv4Address::format(address);
-            {
-                std::lock_guard lock(search->mutex);
-                if (std::find(search->found.begin(), search->found.end(), dotted) == search->found.end())
-                    search->found.push_back(std::move(dotted));
-            }
-        }
+// Every host of every range once, in range order, ascending: a subnet that
+// lies inside another row's (a /24 within a /16) is not probed twice.
+std::vector<std::uint32_t> hostsOf(const std::vector<NetPrinterDiscovery::ProbeRange>& ranges) {
+    std::vector<std::uint32_t> hosts;
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        const auto probedBefore = [&](std::uint32_t host) {
+            return std::any_of(
+                ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(r),
+                [&](const auto& earlier) { return earlier.first <= host && host < earlier.end; });
+        };
+        for (std::uint64_t host = ranges[r].first; host < ranges[r].end; ++host)
+            if (!probedBefore(static_cast<std::uint32_t>(host)))
+                hosts.push_back(static_cast<std::uint32_t>(host));
     }
-    search->freeProbes.release();
-    std::lock_guard lock(search->mutex);
-    if (--search->running == 0)
-        search->finished.notify_all();
+    return hosts;
 }
 
 } // namespace
@@ -77,7 +56,8 @@ NetPrinterDiscovery::probeRanges(const std::vector<Ipv4InterfaceRow>& rows) {
         const std::uint64_t broadcast = row.address | ~mask;
         if (first >= broadcast)
             continue; // /31 and /32 have no hosts to search
-        const ProbeRange range{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(broadcast)};
+        const ProbeRange range{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(broadcast),
+                               row.resolvesNeighbours};
         if (std::find(ranges.begin(), ranges.end(), range) == ranges.end())
             ranges.push_back(range);
     }
@@ -90,33 +70,28 @@ std::optional<std::vector<std::string>> NetPrinterDiscovery::getIPPrinterList() 
         m_messageBox.show("", "获取本地IP地址失败！\n");
         return std::nullopt;
     }
-    auto search = std::make_shared<Search>();
-    bool launching = true;
-    for (const ProbeRange& range : probeRanges(*rows)) {
-        for (std::uint64_t host = range.first; launching && host < range.end; ++host) {
-            search->freeProbes.acquire();
-            {
-                std::lock_guard lock(search->mutex);
-                ++search->running;
-            }
-            try {
-                std::thread(probe, search, std::ref(m_network), static_cast<std::uint32_t>(host),
-                            m_timeouts.connect)
-                    .detach();
-            } catch (const std::system_error&) {
-                {
-                    std::lock_guard lock(search->mutex);
-                    --search->running;
-                }
-                search->freeProbes.release();
-                m_messageBox.show("", "创建线程失败！\n");
-                launching = false;
-            }
-        }
+    const std::vector<ProbeRange> ranges = probeRanges(*rows);
+    const std::vector<std::uint32_t> hosts = hostsOf(ranges);
+    if (hosts.empty())
+        return std::vector<std::string>{};
+    const bool anyNeighbourLookups = std::any_of(
+        ranges.begin(), ranges.end(), [](const ProbeRange& range) { return range.resolvesNeighbours; });
+    const ConnectProbeLimits limits{m_timeouts.connect, maxProbesInFlight, newProbesPerMillisecond,
+                                    anyNeighbourLookups};
+    const auto accepted = m_network.acceptingAddresses(hosts, NetPrinterLink::printerPort, limits);
+    if (!accepted) {
+        // The message of old, when no probe could be started: the page and
+        // the user see the same as before, and an empty list.
+        m_messageBox.show("", "创建线程失败！\n");
+        return std::vector<std::string>{};
     }
-    std::unique_lock lock(search->mutex);
-    search->finished.wait(lock, [&] { return search->running == 0; });
-    return search->found;
+    std::vector<std::string> found;
+    for (const std::uint32_t address : *accepted) {
+        std::string dotted = Ipv4Address::format(address);
+        if (std::find(found.begin(), found.end(), dotted) == found.end())
+            found.push_back(std::move(dotted));
+    }
+    return found;
 }
 
 } // namespace kovra

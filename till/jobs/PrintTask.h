@@ -17,7 +17,9 @@ struct PrintTask {
     int printerFlag = 0;  // carried along; it changes nothing
     std::vector<TaskItem> contents;
     // The task object as compact JSON in the printer's code page, which is
-    // what the retry queue keeps when the task cannot be printed now.
+    // what the retry queue keeps when the task cannot be printed now. A page's
+    // document writes it only for a task that is queued; PrintTaskDocument::parse
+    // fills it for every task.
     std::string compactJson;
 };
 

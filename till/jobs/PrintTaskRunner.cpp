@@ -16,7 +16,7 @@ namespace kovra {
 namespace {
 
 // The page's way of saying "nothing to print".
-constexpr std::u16string_view emptyDocument = u"[]";
+constexpr std::string_view emptyDocument = "[]";
 
 TaskTarget targetOf(const PrintTask& task) {
     TaskTarget target{task.printerName, task.address, task.printerType};
@@ -33,33 +33,39 @@ std::string printerOf(const TaskTarget& target) {
 
 } // namespace
 
-void PrintTaskRunner::runPrintTask(std::u16string_view document) {
-    if (document == emptyDocument)
+void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
+    if (utf8Document == emptyDocument)
         return;
-    const std::string ansiJson = PrintTaskDocument::toAnsiJson(document);
+    std::string ansiJson = PrintTaskDocument::toAnsiJson(utf8Document);
     const std::lock_guard lock(m_documentMutex);
-    runAnsiDocument(ansiJson);
+    runAnsiDocument(std::move(ansiJson));
+}
+
+void PrintTaskRunner::runPrintTask(std::u16string_view document) {
+    runPrintTask(Codepage::utf16ToUtf8(document));
 }
 
 void PrintTaskRunner::runQueuedTask(std::string_view compactJson,
                                     [[maybe_unused]] const std::unique_lock<std::mutex>& heldDocumentLock) {
     assert(heldDocumentLock.owns_lock() && heldDocumentLock.mutex() == &m_documentMutex);
-    runAnsiDocument(compactJson);
+    runAnsiDocument(std::string(compactJson));
 }
 
-void PrintTaskRunner::runAnsiDocument(std::string_view ansiJson) {
-    for (const PrintTask& task : PrintTaskDocument::parse(ansiJson))
-        runTask(task);
+void PrintTaskRunner::runAnsiDocument(std::string ansiJson) {
+    const PrintTaskDocument document(std::move(ansiJson));
+    for (std::size_t i = 0; i < document.tasks().size(); ++i)
+        runTask(document, i);
     m_output.closeTaskLinks();
 }
 
-void PrintTaskRunner::runTask(const PrintTask& task) {
+void PrintTaskRunner::runTask(const PrintTaskDocument& document, std::size_t taskIndex) {
+    const PrintTask& task = document.tasks()[taskIndex];
     const TaskTarget target = targetOf(task);
     const int status = m_output.openTaskOutput(target, task.printerModel);
     if (status != PrintTaskStatus::Ok) {
         diagnostic("print-task", "printer " + printerOf(target) + " not reached (status " +
                                      std::to_string(status) + "); the task waits for a retry");
-        m_queue.append(task.compactJson);
+        m_queue.append(document.compactJsonOf(taskIndex));
         return;
     }
     renderAndClose(task, target);

@@ -3,11 +3,14 @@
 #include "till/jobs/PrintTask.h"
 #include "till/jobs/TaskTarget.h"
 
+#include <cstddef>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 namespace kovra {
 
+class PrintTaskDocument;
 class PrintTaskRetryQueue;
 class TaskOutput;
 
@@ -23,9 +26,11 @@ class PrintTaskRunner {
 public:
     PrintTaskRunner(TaskOutput& output, PrintTaskRetryQueue& queue) : m_output(output), m_queue(queue) {}
 
-    // A document from the page (UTF-16 JSON). Waits while the retry worker
-    // runs a document. What happened is not reported: failures that matter
-    // are queued, malformed parts are reported on standard error.
+    // A document from the page (UTF-8 JSON, as the page's arguments arrive).
+    // Waits while the retry worker runs a document. What happened is not
+    // reported: failures that matter are queued, malformed parts are
+    // reported on standard error.
+    void runPrintTask(std::string_view utf8Document);
     void runPrintTask(std::u16string_view document);
 
     // For the retry worker, which must not block on the lock (it has to stay
@@ -38,8 +43,8 @@ public:
     void runQueuedTask(std::string_view compactJson, const std::unique_lock<std::mutex>& heldDocumentLock);
 
 private:
-    void runAnsiDocument(std::string_view ansiJson);
-    void runTask(const PrintTask& task);
+    void runAnsiDocument(std::string ansiJson);
+    void runTask(const PrintTaskDocument& document, std::size_t taskIndex);
     void renderAndClose(const PrintTask& task, const TaskTarget& target);
 
     TaskOutput& m_output;

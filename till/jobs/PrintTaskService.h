@@ -21,6 +21,7 @@ public:
         : m_output(printers, spooler, links), m_runner(m_output, m_queue),
           m_worker(m_runner, m_queue, deviceLock, retryInterval) {}
 
+    void runPrintTask(std::string_view utf8Document) { m_runner.runPrintTask(utf8Document); }
     void runPrintTask(std::u16string_view document) { m_runner.runPrintTask(document); }
 
     // Once per process; later calls change nothing.

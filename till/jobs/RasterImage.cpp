@@ -19,60 +19,83 @@ std::size_t rowBytesOf(unsigned width) {
     return (static_cast<std::size_t>(width) + 7) / 8;
 }
 
-void writeBandHeader(std::string& band, const PrinterProfile& profile, std::size_t rowBytes) {
-    band[0] = static_cast<char>(profile.img[0]);
-    band[1] = static_cast<char>(profile.img[1]);
-    band[2] = static_cast<char>(profile.img[2]);
-    band[3] = 0; // m: normal size
-    band[4] = static_cast<char>(rowBytes & 0xFF);
-    band[5] = static_cast<char>(rowBytes >> 8);
-    band[6] = static_cast<char>(profile.img[6]); // the band height the printer is told
-    band[7] = 0;
+void appendBandHeader(std::string& stream, const PrinterProfile& profile, std::size_t rowBytes) {
+    const char header[bandHeaderSize] = {
+        static_cast<char>(profile.img[0]),
+        static_cast<char>(profile.img[1]),
+        static_cast<char>(profile.img[2]),
+        0, // m: normal size
+        static_cast<char>(rowBytes & 0xFF),
+        static_cast<char>(rowBytes >> 8),
+        static_cast<char>(profile.img[6]), // the band height the printer is told
+        0,
+    };
+    stream.append(header, bandHeaderSize);
 }
 
-void packRow(const Bitmap& image, unsigned row, char* rowBytes) {
+// A one-bit image holds its rows packed already, leftmost pixel in the high
+// bit, with a set bit for palette index 1. Index 0 is a printed dot, whatever
+// colour the palette gives it, so the packed row is the stored one inverted,
+// with the padding bits of the last byte left blank.
+void packStoredRow(const unsigned char* stored, std::size_t rowBytes, unsigned width, char* packed) {
+    for (std::size_t k = 0; k < rowBytes; ++k)
+        packed[k] = static_cast<char>(~stored[k]);
+    if (const unsigned usedBits = width % 8)
+        packed[rowBytes - 1] = static_cast<char>(packed[rowBytes - 1] & (0xFF << (8 - usedBits)));
+}
+
+// Any other palette image: pixel by pixel.
+void packRowByIndex(const Bitmap& image, unsigned row, char* packed) {
     const unsigned width = image.width();
     for (unsigned column = 0; column < width; ++column) {
-        // Index 0 is a printed dot, whatever colour the palette gives it.
         if (image.paletteIndex(column, row) == 0)
-            rowBytes[column / 8] = static_cast<char>(rowBytes[column / 8] | (0x80 >> (column % 8)));
+            packed[column / 8] = static_cast<char>(packed[column / 8] | (0x80 >> (column % 8)));
     }
-}
-
-void appendBand(std::string& stream, const std::string& band, const PrinterProfile& profile) {
-    stream.append(band);
-    stream.append(reinterpret_cast<const char*>(profile.imgPrint.data()), profile.imgPrint.size());
 }
 
 } // namespace
 
-std::string RasterImage::encodeRaster(const PrinterProfile& profile, const Bitmap& oneBitImage) {
+PackedRows RasterImage::packRows(const Bitmap& oneBitImage) {
     if (!oneBitImage.hasPixels())
         return {};
-    const std::size_t rowBytes = rowBytesOf(oneBitImage.width());
+    const unsigned width = oneBitImage.width();
+    const std::size_t rowBytes = rowBytesOf(width);
     if (rowBytes > maxRowBytes)
         return {};
-    const unsigned height = oneBitImage.height();
-    const std::size_t bandCount = (height + bandRows - 1) / bandRows;
-    const std::size_t bandDataSize = rowBytes * bandRows;
+    PackedRows rows{rowBytes, oneBitImage.height(), std::string(rowBytes * oneBitImage.height(), '\0')};
+    const bool stored = oneBitImage.bitsPerPixel() == 1;
+    for (unsigned row = 0; row < rows.height; ++row) {
+        char* packed = rows.bits.data() + row * rowBytes;
+        if (stored)
+            packStoredRow(oneBitImage.storedRow(row), rowBytes, width, packed);
+        else
+            packRowByIndex(oneBitImage, row, packed);
+    }
+    return rows;
+}
 
-    // One band buffer for the whole image, header included, reused for every band.
-    std::string band(bandHeaderSize + bandDataSize, '\0');
-    writeBandHeader(band, profile, rowBytes);
-
+std::string RasterImage::encodeRaster(const PrinterProfile& profile, const PackedRows& rows) {
+    if (!rows.hasPixels())
+        return {};
+    const std::size_t bandCount = (rows.height + bandRows - 1) / bandRows;
+    const std::size_t bandDataSize = rows.rowBytes * bandRows;
     std::string stream;
-    stream.reserve(2 + bandCount * (band.size() + profile.imgPrint.size()));
+    stream.reserve(2 + bandCount * (bandHeaderSize + bandDataSize + profile.imgPrint.size()));
     stream.append("\x1B\x40", 2);
-    for (unsigned row = 0; row < height; ++row) {
-        const unsigned rowInBand = row % bandRows;
-        packRow(oneBitImage, row, band.data() + bandHeaderSize + rowInBand * rowBytes);
-        if (rowInBand == bandRows - 1 || row == height - 1) {
-            // A last, partial band goes out whole: its unfilled rows stay blank.
-            appendBand(stream, band, profile);
-            std::fill(band.begin() + bandHeaderSize, band.end(), '\0');
-        }
+    for (std::size_t band = 0; band < bandCount; ++band) {
+        appendBandHeader(stream, profile, rows.rowBytes);
+        const std::size_t start = band * bandDataSize;
+        const std::size_t taken = std::min(bandDataSize, rows.bits.size() - start);
+        stream.append(rows.bits, start, taken);
+        // A last, partial band goes out whole: its unfilled rows stay blank.
+        stream.append(bandDataSize - taken, '\0');
+        stream.append(reinterpret_cast<const char*>(profile.imgPrint.data()), profile.imgPrint.size());
     }
     return stream;
+}
+
+std::string RasterImage::encodeRaster(const PrinterProfile& profile, const Bitmap& oneBitImage) {
+    return encodeRaster(profile, packRows(oneBitImage));
 }
 
 } // namespace kovra

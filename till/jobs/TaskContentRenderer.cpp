@@ -35,6 +35,14 @@ Byte lowByte(int value) {
     return static_cast<Byte>(value & 0xFF);
 }
 
+std::size_t expectedSizeOf(const std::vector<TaskItem>& items) {
+    constexpr std::size_t bytesAroundEachItem = 40;
+    std::size_t size = 0;
+    for (const TaskItem& item : items)
+        size += item.type == TaskItem::Image ? 0 : item.content.size() + bytesAroundEachItem;
+    return size;
+}
+
 void appendZoomed(std::string& buffer, PrinterProfile& profile, Byte size) {
     profile.zoom[2] = size;
     append(buffer, profile.zoom);
@@ -46,7 +54,11 @@ void TaskContentRenderer::renderTaskContents(const TaskTarget& target, const std
                                              int printerWidth) {
     PrinterProfile& profile = m_output.profileOf(target.key);
     ParameterSlots slots{};
-    std::string buffer(initialise);
+    std::string buffer;
+    // Room for a receipt without growing on the way: its text plus some
+    // command or padding bytes for each item.
+    buffer.reserve(initialise.size() + expectedSizeOf(items));
+    buffer.append(initialise);
     for (const TaskItem& item : items) {
         const std::size_t given = std::min(item.parameters.size(), slots.size());
         std::copy_n(item.parameters.begin(), given, slots.begin());
@@ -134,7 +146,7 @@ void TaskContentRenderer::appendAlignedText(std::string& buffer, PrinterProfile&
     default:
         break;
     }
-    buffer.append(TextPadding::padText(item.content, lineWidth, slots[0]));
+    TextPadding::appendPadded(buffer, item.content, lineWidth, slots[0]);
 }
 
 void TaskContentRenderer::appendCommand(std::string& buffer, PrinterProfile& profile, int remark,

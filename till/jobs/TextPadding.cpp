@@ -5,15 +5,22 @@
 namespace kovra {
 
 std::string TextPadding::padText(std::string_view text, int width, int alignment) {
+    std::string line;
+    line.reserve(static_cast<std::size_t>(std::clamp(width, 0, maxLineWidth)) + 1);
+    appendPadded(line, text, width, alignment);
+    return line;
+}
+
+void TextPadding::appendPadded(std::string& line, std::string_view text, int width, int alignment) {
     if (text.ends_with('\n'))
         text.remove_suffix(1);
     const std::size_t lineWidth = static_cast<std::size_t>(std::clamp(width, 0, maxLineWidth));
-    if (text.size() >= lineWidth)
-        return std::string(text.substr(0, lineWidth));
+    if (text.size() >= lineWidth) {
+        line.append(text.substr(0, lineWidth));
+        return;
+    }
 
     const std::size_t filler = lineWidth - text.size();
-    std::string line;
-    line.reserve(lineWidth + 1);
     if (alignment == Left) {
         line.append(text).append(filler, ' ');
     } else if (alignment == Centre) {
@@ -22,7 +29,6 @@ std::string TextPadding::padText(std::string_view text, int width, int alignment
         line.append(filler, ' ').append(text);
     }
     line.push_back('\n');
-    return line;
 }
 
 } // namespace kovra

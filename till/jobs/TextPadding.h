@@ -23,6 +23,8 @@ public:
     // (a double-byte character may then be cut in half). A width above
     // maxLineWidth lays the line out at maxLineWidth.
     static std::string padText(std::string_view text, int width, int alignment);
+    // The same line appended to `line`, which saves a copy per line.
+    static void appendPadded(std::string& line, std::string_view text, int width, int alignment);
 };
 
 } // namespace kovra

@@ -17,7 +17,8 @@ namespace kovra {
 // for it, so a dialog left open would stop every retry until it is answered.
 // Dialogs are shown inside a Released scope, and only at points where the
 // device state is consistent (a failure path that returns right after), since
-// the worker may print in between.
+// the worker may print in between. So is the decoding of a logo, which takes
+// tens of milliseconds and touches no device state.
 class DeviceLock {
 public:
     DeviceLock() = default;

@@ -3,8 +3,11 @@
 #include "platform/Codepage.h"
 #include "platform/IniFile.h"
 
+#include <chrono>
 #include <dirent.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <sys/stat.h>
 
@@ -48,26 +51,8 @@ bool isProfileFile(const std::string& folder, const dirent& entry) {
     return stat((folder + "/" + entry.d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-} // namespace
-
-bool ProfileDirectory::isSafeModelName(std::u16string_view model) {
-    // A NUL would end the path early when the file is opened, so that
-    // "notes.txt" + NUL reads "dev/notes.txt" instead of a profile.
-    return model.find(u'/') == std::u16string_view::npos && model.find(u'\\') == std::u16string_view::npos &&
-           model.find(u"..") == std::u16string_view::npos && model.find(u'\0') == std::u16string_view::npos;
-}
-
-std::string ProfileDirectory::pathOf(std::u16string_view model) const {
-    const std::string name = model.empty() ? std::string("normal") : Codepage::utf16ToUtf8(model);
-    return m_folder + "/" + name + std::string(profileExtension);
-}
-
-PrinterProfile ProfileDirectory::read(std::u16string_view model) const {
+PrinterProfile profileOf(const IniFile& file) {
     PrinterProfile profile;
-    if (!isSafeModelName(model))
-        return profile;
-    const IniFile file = IniFile::load(pathOf(model));
-
     readByteList(file, "roll", profile.roll);
     profile.rollP1 = readByte(file, "roll", "p1");
     profile.rollP2 = readByte(file, "roll", "p2");
@@ -83,6 +68,110 @@ PrinterProfile ProfileDirectory::read(std::u16string_view model) const {
     readByteList(file, "cashdraw", profile.cashdraw);
     readByteList(file, "beep", profile.beep);
     return profile;
+}
+
+// What tells one version of a file from another: which file the path names
+// now, and its size and times. Rewriting a profile changes its modification
+// time (nanoseconds here), replacing it changes the inode.
+struct FileVersion {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    timespec modified;
+    timespec changed;
+
+    static FileVersion of(const struct stat& status) {
+        return {status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+    }
+
+    bool operator==(const FileVersion& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               sameTime(modified, other.modified) && sameTime(changed, other.changed);
+    }
+
+private:
+    static bool sameTime(const timespec& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    }
+};
+
+// File times advance in ticks of the kernel's clock (milliseconds), or of two
+// seconds on some file systems: a file written within this long before it was
+// parsed could be written again with the same size and time.
+constexpr std::chrono::seconds timeTickMargin{3};
+
+bool changedSince(const timespec& modified, const std::chrono::system_clock::time_point& moment) {
+    const auto sinceEpoch =
+        std::chrono::seconds(modified.tv_sec) + std::chrono::nanoseconds(modified.tv_nsec);
+    return std::chrono::system_clock::time_point(
+               std::chrono::duration_cast<std::chrono::system_clock::duration>(sinceEpoch)) >= moment;
+}
+
+} // namespace
+
+// The profiles parsed so far, by path, each with the version of the file it
+// was parsed from. A receipt opens its printer, and so loads its model, every
+// time; one stat() answers whether the parse of last time still holds. A
+// parse is kept only for a file that had not been written for a while when it
+// was parsed (see timeTickMargin); one being edited is parsed each time.
+class ParsedProfiles {
+public:
+    PrinterProfile read(const std::string& path) {
+        struct stat status {};
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+            return profileOf(IniFile::load(path)); // no profile file: nothing worth keeping
+        const FileVersion version = FileVersion::of(status);
+        {
+            const std::lock_guard lock(m_mutex);
+            const auto found = m_entries.find(path);
+            if (found != m_entries.end() && found->second == version)
+                return found->second.profile;
+        }
+        const auto parsedAt = std::chrono::system_clock::now();
+        const PrinterProfile profile = profileOf(IniFile::load(path));
+        const std::lock_guard lock(m_mutex);
+        if (changedSince(version.modified, parsedAt - timeTickMargin))
+            m_entries.erase(path);
+        else
+            m_entries.insert_or_assign(path, Entry{version, profile});
+        return profile;
+    }
+
+private:
+    struct Entry {
+        FileVersion version;
+        PrinterProfile profile;
+
+        bool operator==(const FileVersion& other) const { return version == other; }
+    };
+
+    std::mutex m_mutex;
+    std::map<std::string, Entry, std::less<>> m_entries;
+};
+
+ProfileDirectory::ProfileDirectory(std::string folder)
+    : m_folder(std::move(folder)), m_parsed(std::make_shared<ParsedProfiles>()) {}
+
+bool ProfileDirectory::isSafeModelName(std::u16string_view model) {
+    // A NUL would end the path early when the file is opened, so that
+    // "notes.txt" + NUL reads "dev/notes.txt" instead of a profile.
+    return model.find(u'/') == std::u16string_view::npos && model.find(u'\\') == std::u16string_view::npos &&
+           model.find(u"..") == std::u16string_view::npos && model.find(u'\0') == std::u16string_view::npos;
+}
+
+std::string ProfileDirectory::pathOf(std::u16string_view model) const {
+    const std::string name = model.empty() ? std::string("normal") : Codepage::utf16ToUtf8(model);
+    return m_folder + "/" + name + std::string(profileExtension);
+}
+
+PrinterProfile ProfileDirectory::read(std::u16string_view model) const {
+    if (!isSafeModelName(model))
+        return PrinterProfile();
+    const std::string path = pathOf(model);
+    // The file system would see the path only up to a NUL: another file.
+    if (path.find('\0') != std::string::npos)
+        return PrinterProfile();
+    return m_parsed->read(path);
 }
 
 std::vector<std::string> ProfileDirectory::modelNames() const {

@@ -2,22 +2,27 @@
 
 #include "till/printer/PrinterProfile.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kovra {
 
+class ParsedProfiles;
+
 // The folder of printer model profiles: "<model>.ini" per model, "normal.ini"
 // for the empty model. The default folder is "dev" relative to the current
 // directory at the time of each call, as the tills install it.
 class ProfileDirectory {
 public:
-    explicit ProfileDirectory(std::string folder = "dev") : m_folder(std::move(folder)) {}
+    explicit ProfileDirectory(std::string folder = "dev");
 
     // The model's command set, from zeros: absent files, sections and keys
     // leave their fields 0. A model name that could leave the folder reads as
-    // a missing file.
+    // a missing file. Every call hands out a fresh copy, which the printing
+    // code may write its parameters into; a file is parsed again only when
+    // it changed (or another file took its path) since it was last read.
     PrinterProfile read(std::u16string_view model) const;
 
     // The models that have a profile file (UTF-8 names without ".ini"), in the
@@ -35,6 +40,9 @@ private:
     std::string pathOf(std::u16string_view model) const;
 
     std::string m_folder;
+    // Shared by copies of the directory: entries are told apart by the file
+    // they came from, not by the folder's name.
+    std::shared_ptr<ParsedProfiles> m_parsed;
 };
 
 } // namespace kovra
