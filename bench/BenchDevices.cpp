@@ -2,6 +2,7 @@
 
 #include "till/bridge/FunctionTable.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,8 +78,14 @@ void enterProfileFolder() {
         std::exit(1);
     }
     fs::create_directory(fs::path(folder) / "dev");
-    for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / "till/resources/dev"))
-        fs::copy_file(entry.path(), fs::path(folder) / "dev" / entry.path().filename());
+    // Dated an hour back, as a till's installed profiles are: the till keeps
+    // a parsed profile only once its file has not been written for a while.
+    const auto installed = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& entry : fs::directory_iterator(fs::path(KOVRA_SOURCE_DIR) / "till/resources/dev")) {
+        const fs::path copy = fs::path(folder) / "dev" / entry.path().filename();
+        fs::copy_file(entry.path(), copy);
+        fs::last_write_time(copy, installed);
+    }
     fs::current_path(folder);
     // Registered before the devices that read the folder are made, so it
     // goes only after they have gone.
