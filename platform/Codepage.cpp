@@ -186,18 +186,17 @@ private:
     static constexpr std::size_t blockCount = firstSupplementary >> 8;
 
     AnsiTable() = default;
-    ~AnsiTable() {
-        for (auto& block : m_blocks)
-            delete block.load();
-    }
 
-    // Threads that meet a new block at once each build it; one copy is kept.
+    // Threads that meet a new block at once each build it; one copy is kept,
+    // owned by the slot of the thread that published it (each slot is written
+    // once, by that thread alone).
     const Block* publish(std::size_t blockIndex) {
         auto built = buildBlock(blockIndex);
         const Block* expected = nullptr;
-        if (m_blocks[blockIndex].compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
-            return built.release();
-        return expected;
+        if (!m_blocks[blockIndex].compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+            return expected;
+        m_owned[blockIndex] = std::move(built);
+        return m_owned[blockIndex].get();
     }
 
     static std::unique_ptr<Block> buildBlock(std::size_t blockIndex) {
@@ -220,6 +219,7 @@ private:
     }
 
     std::array<std::atomic<const Block*>, blockCount> m_blocks{};
+    std::array<std::unique_ptr<const Block>, blockCount> m_owned;
 };
 
 // Where converted bytes go. For JSON text, the second byte of a GBK
