@@ -65,6 +65,9 @@ JsArgument text(std::string value);
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// Writes `bytes` to `path` whole; false on any failure.
+bool writeFile(const std::string& path, const std::string& bytes);
+
 // Moves the process into a fresh temporary folder holding the bundled printer
 // profiles in dev/, where the printing code looks for them, so that a bench
 // reads the same model files a till does and never the caller's. The folder

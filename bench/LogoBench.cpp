@@ -8,7 +8,6 @@
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -60,10 +59,7 @@ BENCHMARK(logoFreeImageDecodeAndDither)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // --write-png FILE: the logo, for the peer to print the same image.
     if (argc == 3 && std::strcmp(argv[1], "--write-png") == 0) {
-        const std::string png = kovra::bench::benchLogoPng();
-        FILE* out = std::fopen(argv[2], "wb");
-        return out && std::fwrite(png.data(), 1, png.size(), out) == png.size() && std::fclose(out) == 0 ? 0
-                                                                                                         : 1;
+        return kovra::bench::writeFile(argv[2], kovra::bench::benchLogoPng()) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -68,11 +67,7 @@ int main(int argc, char** argv) {
     // --write-bytes FILE: the bytes of one receipt, for a reader to compare
     // with what the peer encodes.
     if (argc == 3 && std::strcmp(argv[1], "--write-bytes") == 0) {
-        const std::string& bytes = receiptBytes();
-        FILE* out = std::fopen(argv[2], "wb");
-        return out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fclose(out) == 0
-                   ? 0
-                   : 1;
+        return kovra::bench::writeFile(argv[2], receiptBytes()) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
