@@ -134,12 +134,35 @@ TEST(ProfileDirectoryTest, AFileThatChangedIsReadAgain) {
         SCOPED_TRACE(c.change);
         test::TemporaryDirectory folder;
         writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,1\n");
-        const ProfileDirectory profiles(folder.path());
+        const ProfileDirectory profiles(folder.path(), ProfileDirectory::recheckEveryRead);
         ASSERT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
         c.apply(folder);
         EXPECT_EQ(hex(profiles.read(u"M").cut), c.cut);
         EXPECT_EQ(hex(profiles.read(u"M").cut), c.cut) << "and again";
     }
+}
+
+TEST(ProfileDirectoryTest, WithinTheRecheckIntervalTheFileIsNotLookedAtAgain) {
+    test::TemporaryDirectory folder;
+    writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,1\n");
+    const ProfileDirectory profiles(folder.path(), std::chrono::hours(1));
+    ASSERT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+    writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,66\n", 30);
+    EXPECT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+    EXPECT_EQ(hex(ProfileDirectory(folder.path(), std::chrono::hours(1)).read(u"M").cut), "1D 56 42")
+        << "another directory has not looked yet";
+}
+
+TEST(ProfileDirectoryTest, AMissingOrFreshFileIsLookedForOnEveryRead) {
+    // Neither is kept, so the interval never hides a profile that was just
+    // installed or is being edited.
+    test::TemporaryDirectory folder;
+    const ProfileDirectory profiles(folder.path(), std::chrono::hours(1));
+    ASSERT_EQ(hex(profiles.read(u"M").cut), "00 00 00");
+    folder.write("M.ini", "[cut]\ncmd=29,86,1\n");
+    EXPECT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+    folder.write("M.ini", "[cut]\ncmd=29,86,2\n");
+    EXPECT_EQ(hex(profiles.read(u"M").cut), "1D 56 02");
 }
 
 TEST(ProfileDirectoryTest, TheSameNameInAnotherFolderIsAnotherFile) {
@@ -150,7 +173,7 @@ TEST(ProfileDirectoryTest, TheSameNameInAnotherFolderIsAnotherFile) {
     writeOldFile(first, "dev/M.ini", "[cut]\ncmd=29,86,1\n");
     writeOldFile(second, "dev/M.ini", "[cut]\ncmd=29,86,2\n");
     const std::filesystem::path home = std::filesystem::current_path();
-    const ProfileDirectory profiles;
+    const ProfileDirectory profiles("dev", ProfileDirectory::recheckEveryRead);
     std::filesystem::current_path(first.path());
     const std::string fromFirst = hex(profiles.read(u"M").cut);
     std::filesystem::current_path(second.path());

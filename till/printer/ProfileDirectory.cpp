@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <sys/stat.h>
 
@@ -111,29 +112,40 @@ bool changedSince(const timespec& modified, const std::chrono::system_clock::tim
 
 // The profiles parsed so far, by path, each with the version of the file it
 // was parsed from. A receipt opens its printer, and so loads its model, every
-// time; one stat() answers whether the parse of last time still holds. A
-// parse is kept only for a file that had not been written for a while when it
-// was parsed (see timeTickMargin); one being edited is parsed each time.
+// time; one stat() answers whether the parse of last time still holds, and
+// within the recheck interval after that answer the parse is taken without
+// asking again (a system call costs about a microsecond, as much as the rest
+// of a receipt's reading). A parse is kept only for a file that had not been
+// written for a while when it was parsed (see timeTickMargin); one being
+// edited is parsed each time.
 class ParsedProfiles {
 public:
+    explicit ParsedProfiles(std::chrono::milliseconds recheckInterval) : m_recheckInterval(recheckInterval) {}
+
     PrinterProfile read(const std::string& path) {
+        const auto now = std::chrono::steady_clock::now();
+        if (std::optional<PrinterProfile> checkedLately = parseCheckedSince(path, now - m_recheckInterval))
+            return *std::move(checkedLately);
         struct stat status {};
-        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            forget(path);
             return profileOf(IniFile::load(path)); // no profile file: nothing worth keeping
+        }
         const FileVersion version = FileVersion::of(status);
         {
             const std::lock_guard lock(m_mutex);
             const auto found = m_entries.find(path);
-            if (found != m_entries.end() && found->second == version)
+            if (found != m_entries.end() && found->second.version == version) {
+                found->second.checkedAt = now;
                 return found->second.profile;
+            }
         }
         const auto parsedAt = std::chrono::system_clock::now();
         const PrinterProfile profile = profileOf(IniFile::load(path));
-        const std::lock_guard lock(m_mutex);
         if (changedSince(version.modified, parsedAt - timeTickMargin))
-            m_entries.erase(path);
+            forget(path);
         else
-            m_entries.insert_or_assign(path, Entry{version, profile});
+            keep(path, Entry{version, profile, now});
         return profile;
     }
 
@@ -141,16 +153,35 @@ private:
     struct Entry {
         FileVersion version;
         PrinterProfile profile;
-
-        bool operator==(const FileVersion& other) const { return version == other; }
+        std::chrono::steady_clock::time_point checkedAt;
     };
 
+    std::optional<PrinterProfile> parseCheckedSince(const std::string& path,
+                                                    std::chrono::steady_clock::time_point moment) {
+        const std::lock_guard lock(m_mutex);
+        const auto found = m_entries.find(path);
+        if (found == m_entries.end() || found->second.checkedAt <= moment)
+            return std::nullopt;
+        return found->second.profile;
+    }
+
+    void keep(const std::string& path, Entry entry) {
+        const std::lock_guard lock(m_mutex);
+        m_entries.insert_or_assign(path, std::move(entry));
+    }
+
+    void forget(const std::string& path) {
+        const std::lock_guard lock(m_mutex);
+        m_entries.erase(path);
+    }
+
+    const std::chrono::milliseconds m_recheckInterval;
     std::mutex m_mutex;
     std::map<std::string, Entry, std::less<>> m_entries;
 };
 
-ProfileDirectory::ProfileDirectory(std::string folder)
-    : m_folder(std::move(folder)), m_parsed(std::make_shared<ParsedProfiles>()) {}
+ProfileDirectory::ProfileDirectory(std::string folder, std::chrono::milliseconds recheckInterval)
+    : m_folder(std::move(folder)), m_parsed(std::make_shared<ParsedProfiles>(recheckInterval)) {}
 
 bool ProfileDirectory::isSafeModelName(std::u16string_view model) {
     // A NUL would end the path early when the file is opened, so that

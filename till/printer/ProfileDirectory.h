@@ -2,6 +2,7 @@
 
 #include "till/printer/PrinterProfile.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,16 +14,24 @@ class ParsedProfiles;
 
 // The folder of printer model profiles: "<model>.ini" per model, "normal.ini"
 // for the empty model. The default folder is "dev" relative to the current
-// directory at the time of each call, as the tills install it.
+// directory at the time the file is looked at, as the tills install it.
 class ProfileDirectory {
 public:
-    explicit ProfileDirectory(std::string folder = "dev");
+    // Profiles change when a till is set up, not while it serves: a file is
+    // looked at again at most this often.
+    static constexpr std::chrono::milliseconds defaultRecheckInterval{1000};
+    static constexpr std::chrono::milliseconds recheckEveryRead{0};
+
+    explicit ProfileDirectory(std::string folder = "dev",
+                              std::chrono::milliseconds recheckInterval = defaultRecheckInterval);
 
     // The model's command set, from zeros: absent files, sections and keys
     // leave their fields 0. A model name that could leave the folder reads as
     // a missing file. Every call hands out a fresh copy, which the printing
-    // code may write its parameters into; a file is parsed again only when
-    // it changed (or another file took its path) since it was last read.
+    // code may write its parameters into. A file is parsed again only when
+    // it changed (or another file took its path) since it was last read;
+    // a change within the recheck interval after the file was last looked
+    // at shows once the interval has passed.
     PrinterProfile read(std::u16string_view model) const;
 
     // The models that have a profile file (UTF-8 names without ".ini"), in the
