@@ -5,7 +5,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${KOVRA_FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=${KOVRA_FUZZ_BUILD_JOBS:-2}
 all_targets=(CodepageFuzzer IniProfileFuzzer DialogHelperProtocolFuzzer BridgeProtocolFuzzer
-    KitchenTaskListFuzzer PrintTaskDocumentFuzzer ReceiptInterpreterFuzzer RasterImageFuzzer)
+    KitchenTaskListFuzzer PlainJsonReaderFuzzer PrintTaskDocumentFuzzer ReceiptInterpreterFuzzer RasterImageFuzzer)
 # Limits that make a runaway input a finding instead of a slow or huge run: no
 # single input may take 10 s, allocate 512 MB at once or grow the process
 # past 2 GB.

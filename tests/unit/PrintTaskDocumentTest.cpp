@@ -226,6 +226,9 @@ TEST(PrintTaskDocumentTest, NotJsonIsReportedWhereverItStops) {
          "print-task: document skipped: not JSON (Invalid value. at byte 102)\n"},
         {u"[] []", "print-task: document skipped: not JSON (The document root must not be followed by other "
                    "values. at byte 3)\n"},
+        // JSON wants control characters in strings escaped, these too.
+        {u"[\"a\x1e\"]",
+         "print-task: document skipped: not JSON (Invalid escape character in string. at byte 3)\n"},
     };
     for (const Case& c : cases) {
         std::string diagnostics;

@@ -2,9 +2,8 @@
 
 #include "till/jobs/PrintTask.h"
 
-#include <rapidjson/document.h>
-
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +20,15 @@ namespace kovra {
 // any printer's line (TextPadding::maxLineWidth) or nested absurdly deep is
 // left out whole; an item without a string `content`, with a `para` that does
 // not hold paraLen integers, or with a member of the wrong type is left out
-// alone. Missing integer members read as 0; of a paraLen above the five
-// parameter slots only five entries are read.
+// alone. Of members that appear twice the first counts. Missing integer
+// members read as 0; of a paraLen above the five parameter slots only five
+// entries are read. Text that is not JSON is left out whole, with one line
+// that says where it stops being JSON.
 //
-// The document keeps its text and parsed tree while its tasks run, so that
-// the compact JSON the retry queue keeps is written only for a task that
-// waits for a retry, not for every task that prints at once.
+// The tasks are read in one pass over the text, without building a tree of
+// it. The document keeps its text while its tasks run, so that the compact
+// JSON the retry queue keeps is written only for a task that waits for a
+// retry, not for every task that prints at once.
 class PrintTaskDocument {
 public:
     // The page's UTF-8 text in the printer's code page, ready to parse.
@@ -40,6 +42,7 @@ public:
     // Reads the document; its tasks leave `compactJson` empty (see
     // compactJsonOf).
     explicit PrintTaskDocument(std::string ansiJson);
+    ~PrintTaskDocument();
     PrintTaskDocument(const PrintTaskDocument&) = delete;
     PrintTaskDocument& operator=(const PrintTaskDocument&) = delete;
 
@@ -48,23 +51,17 @@ public:
     std::string compactJsonOf(std::size_t taskIndex) const;
 
 private:
-    // False, with one diagnostic line, when the text is not JSON.
-    bool readTree(std::vector<int>& deepestValues);
-    void readTasks(const std::vector<int>& deepestValues);
+    class Tree;
 
-    // A receipt's tree fits in this, so that reading one asks the heap for
-    // no block of the tree's own; a larger document's tree goes on in blocks
-    // from the heap.
-    static constexpr std::size_t firstTreeBlockSize = 16 * 1024;
-
-    // The parsed tree's strings point into this text, which the parser
-    // rewrote in place (escapes decoded), so it lives as long as the tree.
+    // The text as the page or the queue handed it over: read again, into a
+    // tree, only when a task's compact JSON is asked for.
     std::string m_text;
-    alignas(8) char m_firstTreeBlock[firstTreeBlockSize];
-    rapidjson::MemoryPoolAllocator<> m_treeAllocator{m_firstTreeBlock, sizeof m_firstTreeBlock};
-    rapidjson::Document m_tree{&m_treeAllocator};
     std::vector<PrintTask> m_tasks;
-    std::vector<const rapidjson::Value*> m_taskValues; // parallel to m_tasks
+    // Where each task object stands in the document: the position in the
+    // root array, or 0 for a root object (parallel to m_tasks).
+    std::vector<std::size_t> m_taskPositions;
+    bool m_rootIsArray = false;
+    mutable std::unique_ptr<Tree> m_tree;
 };
 
 } // namespace kovra

@@ -1,0 +1,157 @@
+#include "till/jobs/TaskObjectCollector.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kovra {
+
+namespace {
+
+// Room for a receipt's items from the start, so that they are seldom moved.
+constexpr std::size_t typicalItemCount = 32;
+
+std::string skippedLine(const std::string& what, const std::string& problem) {
+    return what + " skipped: " + problem;
+}
+
+std::string taskName(std::size_t number) {
+    return "task object " + std::to_string(number);
+}
+
+} // namespace
+
+void TaskObjectCollector::noteKey(std::string_view name) {
+    // A member of a name seen before in its object is passed over.
+    m_pendingTaskMember.reset();
+    m_pendingItemMember.reset();
+    if (m_frames.empty())
+        return;
+    if (m_frames.back() == Frame::Task) {
+        const std::optional<TaskMember> member = TaskMemberValues::named(name);
+        if (member && !m_task.values.has(*member))
+            m_pendingTaskMember = member;
+    } else if (m_frames.back() == Frame::Item) {
+        const std::optional<ItemMember> member = ItemMemberValues::named(name);
+        if (member && !m_item.values.has(*member))
+            m_pendingItemMember = member;
+    }
+}
+
+bool TaskObjectCollector::value(const MemberValue& json) {
+    if (m_taskOpen && open() > m_taskDepth)
+        m_task.deepestValue = std::max(m_task.deepestValue, open() - m_taskDepth);
+    const Frame frame = m_frames.empty() ? rootValue(json) : elementValue(m_frames.back(), json);
+    if (json.isContainer())
+        m_frames.push_back(frame);
+    return true;
+}
+
+TaskObjectCollector::Frame TaskObjectCollector::rootValue(const MemberValue& json) {
+    if (json.kind == MemberValue::Array) {
+        m_rootIsArray = true;
+        return Frame::TaskList;
+    }
+    return taskValue(json);
+}
+
+TaskObjectCollector::Frame TaskObjectCollector::elementValue(Frame container, const MemberValue& json) {
+    switch (container) {
+    case Frame::TaskList:
+        return taskValue(json);
+    case Frame::Task:
+        return taskMemberValue(json);
+    case Frame::Contents:
+        return itemValue(json);
+    case Frame::Item:
+        return itemMemberValue(json);
+    case Frame::Para:
+        m_item.takeParaEntry(json);
+        return Frame::Ignored;
+    case Frame::Ignored:
+        return Frame::Ignored;
+    }
+    return Frame::Ignored;
+}
+
+TaskObjectCollector::Frame TaskObjectCollector::taskValue(const MemberValue& json) {
+    const std::size_t position = m_taskCount++;
+    if (json.kind != MemberValue::Object) {
+        m_diagnostics.push_back(skippedLine(taskName(position + 1), "not an object"));
+        return Frame::Ignored;
+    }
+    m_task = TaskMembers();
+    m_task.items.reserve(typicalItemCount);
+    m_task.number = position + 1;
+    m_task.position = position;
+    m_taskOpen = true;
+    m_taskDepth = open();
+    return Frame::Task;
+}
+
+TaskObjectCollector::Frame TaskObjectCollector::taskMemberValue(const MemberValue& json) {
+    const std::optional<TaskMember> member = std::exchange(m_pendingTaskMember, std::nullopt);
+    if (!member)
+        return Frame::Ignored;
+    m_task.values.take(*member, json);
+    return *member == TaskMember::Contents && json.kind == MemberValue::Array ? Frame::Contents
+                                                                              : Frame::Ignored;
+}
+
+TaskObjectCollector::Frame TaskObjectCollector::itemValue(const MemberValue& json) {
+    ++m_itemCount;
+    if (json.kind != MemberValue::Object) {
+        itemSkipped("not an object");
+        return Frame::Ignored;
+    }
+    m_item = ItemMembers();
+    return Frame::Item;
+}
+
+TaskObjectCollector::Frame TaskObjectCollector::itemMemberValue(const MemberValue& json) {
+    const std::optional<ItemMember> member = std::exchange(m_pendingItemMember, std::nullopt);
+    if (!member)
+        return Frame::Ignored;
+    m_item.values.take(*member, json);
+    return *member == ItemMember::Para && json.kind == MemberValue::Array ? Frame::Para : Frame::Ignored;
+}
+
+bool TaskObjectCollector::close() {
+    const Frame frame = m_frames.back();
+    m_frames.pop_back();
+    if (frame == Frame::Item)
+        closeItem();
+    else if (frame == Frame::Contents)
+        m_itemCount = 0;
+    else if (frame == Frame::Task)
+        closeTask();
+    return true;
+}
+
+void TaskObjectCollector::closeItem() {
+    std::string problem;
+    if (!readItem(m_item, m_task.items.emplace_back(), problem)) {
+        m_task.items.pop_back();
+        itemSkipped(problem);
+    }
+}
+
+void TaskObjectCollector::itemSkipped(const std::string& problem) {
+    m_task.itemProblems.push_back(
+        skippedLine("item " + std::to_string(m_itemCount) + " of " + taskName(m_task.number), problem));
+}
+
+void TaskObjectCollector::closeTask() {
+    m_taskOpen = false;
+    std::string problem;
+    std::optional<PrintTask> task = readTaskHeader(m_task, problem);
+    if (!task) {
+        m_diagnostics.push_back(skippedLine(taskName(m_task.number), problem));
+        return;
+    }
+    task->contents = std::move(m_task.items);
+    for (std::string& line : m_task.itemProblems)
+        m_diagnostics.push_back(std::move(line));
+    m_tasks.push_back({std::move(*task), m_task.position});
+}
+
+} // namespace kovra
