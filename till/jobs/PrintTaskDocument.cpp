@@ -91,8 +91,8 @@ PrintTaskDocument::PrintTaskDocument(std::string ansiJson) : m_text(std::move(an
             return;
         }
     }
-    for (const std::string& line : collector->diagnostics())
-        diagnostic("print-task", line);
+    for (const TaskObjectCollector::Skipped& skipped : collector->skipped())
+        diagnostic("print-task", skipped.line());
     m_rootIsArray = collector->rootIsArray();
     m_tasks.reserve(collector->tasks().size());
     m_taskPositions.reserve(collector->tasks().size());

@@ -10,15 +10,18 @@ namespace {
 // Room for a receipt's items from the start, so that they are seldom moved.
 constexpr std::size_t typicalItemCount = 32;
 
-std::string skippedLine(const std::string& what, const std::string& problem) {
-    return what + " skipped: " + problem;
-}
-
 std::string taskName(std::size_t number) {
     return "task object " + std::to_string(number);
 }
 
 } // namespace
+
+std::string TaskObjectCollector::Skipped::line() const {
+    const std::string what = itemNumber == 0
+                                 ? taskName(taskNumber)
+                                 : "item " + std::to_string(itemNumber) + " of " + taskName(taskNumber);
+    return what + " skipped: " + reason.text();
+}
 
 void TaskObjectCollector::noteKey(std::string_view name) {
     // A member of a name seen before in its object is passed over.
@@ -76,7 +79,7 @@ TaskObjectCollector::Frame TaskObjectCollector::elementValue(Frame container, co
 TaskObjectCollector::Frame TaskObjectCollector::taskValue(const MemberValue& json) {
     const std::size_t position = m_taskCount++;
     if (json.kind != MemberValue::Object) {
-        m_diagnostics.push_back(skippedLine(taskName(position + 1), "not an object"));
+        m_skipped.push_back({static_cast<std::uint32_t>(position + 1), 0, {SkipReason::NotAnObject}});
         return Frame::Ignored;
     }
     m_task = TaskMembers();
@@ -100,7 +103,7 @@ TaskObjectCollector::Frame TaskObjectCollector::taskMemberValue(const MemberValu
 TaskObjectCollector::Frame TaskObjectCollector::itemValue(const MemberValue& json) {
     ++m_itemCount;
     if (json.kind != MemberValue::Object) {
-        itemSkipped("not an object");
+        itemSkipped({SkipReason::NotAnObject});
         return Frame::Ignored;
     }
     m_item = ItemMembers();
@@ -128,29 +131,28 @@ bool TaskObjectCollector::close() {
 }
 
 void TaskObjectCollector::closeItem() {
-    std::string problem;
-    if (!readItem(m_item, m_task.items.emplace_back(), problem)) {
+    if (const std::optional<SkipReason> reason = readItem(m_item, m_task.items.emplace_back())) {
         m_task.items.pop_back();
-        itemSkipped(problem);
+        itemSkipped(*reason);
     }
 }
 
-void TaskObjectCollector::itemSkipped(const std::string& problem) {
-    m_task.itemProblems.push_back(
-        skippedLine("item " + std::to_string(m_itemCount) + " of " + taskName(m_task.number), problem));
+void TaskObjectCollector::itemSkipped(const SkipReason& reason) {
+    m_task.skippedItems.emplace_back(static_cast<std::uint32_t>(m_itemCount), reason);
 }
 
 void TaskObjectCollector::closeTask() {
     m_taskOpen = false;
-    std::string problem;
-    std::optional<PrintTask> task = readTaskHeader(m_task, problem);
+    SkipReason reason;
+    std::optional<PrintTask> task = readTaskHeader(m_task, reason);
+    const auto taskNumber = static_cast<std::uint32_t>(m_task.number);
     if (!task) {
-        m_diagnostics.push_back(skippedLine(taskName(m_task.number), problem));
+        m_skipped.push_back({taskNumber, 0, reason});
         return;
     }
     task->contents = std::move(m_task.items);
-    for (std::string& line : m_task.itemProblems)
-        m_diagnostics.push_back(std::move(line));
+    for (const auto& [itemNumber, itemReason] : m_task.skippedItems)
+        m_skipped.push_back({taskNumber, itemNumber, itemReason});
     m_tasks.push_back({std::move(*task), m_task.position});
 }
 

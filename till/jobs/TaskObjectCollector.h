@@ -26,8 +26,19 @@ public:
         PrintTask task;
         std::size_t position; // in the root array; 0 for a root object
     };
+    // A task object or an item left out.
+    struct Skipped {
+        std::uint32_t taskNumber; // from 1
+        std::uint32_t itemNumber; // from 1; 0 for the task object itself
+        SkipReason reason;
+
+        // The diagnostic line.
+        std::string line() const;
+    };
+
     std::vector<Task>& tasks() { return m_tasks; }
-    const std::vector<std::string>& diagnostics() const { return m_diagnostics; }
+    // In the order their diagnostic lines are written.
+    const std::vector<Skipped>& skipped() const { return m_skipped; }
     bool rootIsArray() const { return m_rootIsArray; }
 
     // The handler concept, names included.
@@ -67,7 +78,7 @@ private:
     Frame itemMemberValue(const MemberValue& json);
     bool close();
     void closeItem();
-    void itemSkipped(const std::string& problem);
+    void itemSkipped(const SkipReason& reason);
     void closeTask();
 
     std::vector<Frame> m_frames; // the containers open around the next value
@@ -84,7 +95,7 @@ private:
     std::size_t m_itemCount = 0;
     ItemMembers m_item;
     std::vector<Task> m_tasks;
-    std::vector<std::string> m_diagnostics;
+    std::vector<Skipped> m_skipped;
 };
 
 } // namespace kovra

@@ -15,40 +15,40 @@ constexpr int nestingLimit = 32;
 
 // A missing integer member reads as 0; one that is there must be an integer.
 template <typename Values, typename Member>
-std::optional<int> readInteger(const Values& values, Member member, std::string& problem) {
+std::optional<int> readInteger(const Values& values, Member member, SkipReason& reason) {
     const std::optional<MemberValue>& value = values[member];
     if (!value)
         return 0;
     if (value->kind != MemberValue::Integer) {
-        problem = std::string(Values::nameOf(member)) + " is not an integer";
+        reason = {SkipReason::NotAnInteger, 0, Values::nameOf(member)};
         return std::nullopt;
     }
     return value->integer;
 }
 
 template <typename Values, typename Member>
-std::optional<std::string_view> readString(const Values& values, Member member, std::string& problem) {
+std::optional<std::string_view> readString(const Values& values, Member member, SkipReason& reason) {
     const std::optional<MemberValue>& value = values[member];
     if (!value || value->kind != MemberValue::String) {
-        problem = std::string(Values::nameOf(member)) + " is missing or not a string";
+        reason = {SkipReason::NotAString, 0, Values::nameOf(member)};
         return std::nullopt;
     }
     return value->text;
 }
 
-bool readParameters(const ItemMembers& members, int paraLen, TaskItem& item, std::string& problem) {
+bool readParameters(const ItemMembers& members, int paraLen, TaskItem& item, SkipReason& reason) {
     if (paraLen <= 0)
         return true;
     const std::optional<MemberValue>& para = members.values[ItemMember::Para];
     if (!para || para->kind != MemberValue::Array || members.paraSize < static_cast<unsigned>(paraLen)) {
-        problem = "para does not hold paraLen (" + std::to_string(paraLen) + ") entries";
+        reason = {SkipReason::ParaTooShort, paraLen};
         return false;
     }
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(paraLen), parameterSlotCount);
     item.parameters.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         if (!members.paraEntries[k]) {
-            problem = "para entry " + std::to_string(k) + " is not an integer";
+            reason = {SkipReason::ParaEntryNotAnInteger, static_cast<int>(k)};
             return false;
         }
         item.parameters.push_back(*members.paraEntries[k]);
@@ -58,51 +58,75 @@ bool readParameters(const ItemMembers& members, int paraLen, TaskItem& item, std
 
 } // namespace
 
-bool readItem(const ItemMembers& members, TaskItem& item, std::string& problem) {
+std::string SkipReason::text() const {
+    const std::string member = name ? std::string(*name) : std::string();
+    switch (kind) {
+    case NotAnObject:
+        return "not an object";
+    case NestedTooDeep:
+        return "nested more than " + std::to_string(nestingLimit) + " levels deep";
+    case NotAString:
+        return member + " is missing or not a string";
+    case NotAnInteger:
+        return member + " is not an integer";
+    case TooWide:
+        return "printerWidth " + std::to_string(number) + " is wider than any printer (at most " +
+               std::to_string(TextPadding::maxLineWidth) + ")";
+    case NotAnArray:
+        return "contents is not an array";
+    case ParaTooShort:
+        return "para does not hold paraLen (" + std::to_string(number) + ") entries";
+    case ParaEntryNotAnInteger:
+        return "para entry " + std::to_string(number) + " is not an integer";
+    }
+    return {};
+}
+
+std::optional<SkipReason> readItem(const ItemMembers& members, TaskItem& item) {
     const ItemMemberValues& values = members.values;
-    const std::optional<int> type = readInteger(values, ItemMember::Type, problem);
-    const std::optional<int> remark = type ? readInteger(values, ItemMember::Remark, problem) : std::nullopt;
+    SkipReason reason;
+    const std::optional<int> type = readInteger(values, ItemMember::Type, reason);
+    const std::optional<int> remark = type ? readInteger(values, ItemMember::Remark, reason) : std::nullopt;
     const std::optional<int> paraLen =
-        remark ? readInteger(values, ItemMember::ParaLen, problem) : std::nullopt;
+        remark ? readInteger(values, ItemMember::ParaLen, reason) : std::nullopt;
     if (!paraLen)
-        return false;
-    const std::optional<std::string_view> content = readString(values, ItemMember::Content, problem);
-    if (!content || !readParameters(members, *paraLen, item, problem))
-        return false;
+        return reason;
+    const std::optional<std::string_view> content = readString(values, ItemMember::Content, reason);
+    if (!content || !readParameters(members, *paraLen, item, reason))
+        return reason;
     item.type = *type;
     item.remark = *remark;
     item.content = *content;
-    return true;
+    return std::nullopt;
 }
 
-std::optional<PrintTask> readTaskHeader(const TaskMembers& members, std::string& problem) {
+std::optional<PrintTask> readTaskHeader(const TaskMembers& members, SkipReason& reason) {
     if (members.deepestValue > nestingLimit) {
-        problem = "nested more than " + std::to_string(nestingLimit) + " levels deep";
+        reason = {SkipReason::NestedTooDeep};
         return std::nullopt;
     }
     const TaskMemberValues& values = members.values;
-    const auto name = readString(values, TaskMember::PrinterName, problem);
-    const auto address = name ? readString(values, TaskMember::Ipaddress, problem) : std::nullopt;
-    const auto model = address ? readString(values, TaskMember::PrinterModel, problem) : std::nullopt;
+    const auto name = readString(values, TaskMember::PrinterName, reason);
+    const auto address = name ? readString(values, TaskMember::Ipaddress, reason) : std::nullopt;
+    const auto model = address ? readString(values, TaskMember::PrinterModel, reason) : std::nullopt;
     if (!model)
         return std::nullopt;
-    const std::optional<int> type = readInteger(values, TaskMember::PrinterType, problem);
+    const std::optional<int> type = readInteger(values, TaskMember::PrinterType, reason);
     const std::optional<int> width =
-        type ? readInteger(values, TaskMember::PrinterWidth, problem) : std::nullopt;
+        type ? readInteger(values, TaskMember::PrinterWidth, reason) : std::nullopt;
     const std::optional<int> flag =
-        width ? readInteger(values, TaskMember::PrinterFlag, problem) : std::nullopt;
+        width ? readInteger(values, TaskMember::PrinterFlag, reason) : std::nullopt;
     if (!flag)
         return std::nullopt;
     // A negative width leaves aligned text no room, which is harmless; an
     // absurd one would size the padding of every aligned line.
     if (*width > TextPadding::maxLineWidth) {
-        problem = "printerWidth " + std::to_string(*width) + " is wider than any printer (at most " +
-                  std::to_string(TextPadding::maxLineWidth) + ")";
+        reason = {SkipReason::TooWide, *width};
         return std::nullopt;
     }
     const std::optional<MemberValue>& contents = values[TaskMember::Contents];
     if (contents && contents->kind != MemberValue::Array) {
-        problem = "contents is not an array";
+        reason = {SkipReason::NotAnArray};
         return std::nullopt;
     }
     PrintTask task;

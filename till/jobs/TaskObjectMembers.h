@@ -72,7 +72,7 @@ public:
         return std::nullopt;
     }
 
-    static std::string_view nameOf(Member member) { return names[index(member)]; }
+    static const std::string_view* nameOf(Member member) { return &names[index(member)]; }
 
     bool has(Member member) const { return m_values[index(member)].has_value(); }
     const std::optional<MemberValue>& operator[](Member member) const { return m_values[index(member)]; }
@@ -91,6 +91,28 @@ private:
 
 using TaskMemberValues = FirstMembers<TaskMember, taskMemberNames>;
 using ItemMemberValues = FirstMembers<ItemMember, itemMemberNames>;
+
+// Why a task object or an item is left out: the words of its diagnostic,
+// kept small (a document of garbage may hold millions) until they are
+// written.
+struct SkipReason {
+    enum Kind : std::uint8_t {
+        NotAnObject,
+        NestedTooDeep,
+        NotAString,            // the member `name`: missing, or of another kind
+        NotAnInteger,          // the member `name`
+        TooWide,               // printerWidth `number`
+        NotAnArray,            // contents
+        ParaTooShort,          // paraLen `number`
+        ParaEntryNotAnInteger, // the entry `number`
+    };
+
+    Kind kind = NotAnObject;
+    int number = 0;
+    const std::string_view* name = nullptr; // in a names table
+
+    std::string text() const;
+};
 
 // What an item of `contents` holds, as far as reading it needs.
 struct ItemMembers {
@@ -113,14 +135,15 @@ struct TaskMembers {
     int deepestValue = 0; // containers around it, the task object's own included
     TaskMemberValues values;
     std::vector<TaskItem> items;
-    std::vector<std::string> itemProblems; // one diagnostic line each
+    // The items left out so far, by their number in `contents` (from 1).
+    std::vector<std::pair<std::uint32_t, SkipReason>> skippedItems;
 };
 
-// Reads the item into `item`; false, with the problem, when it is left out.
-bool readItem(const ItemMembers& members, TaskItem& item, std::string& problem);
+// Reads the item into `item`; why it is left out, if it is.
+std::optional<SkipReason> readItem(const ItemMembers& members, TaskItem& item);
 
-// The task of the task object, without its items; none, with the problem,
+// The task of the task object, without its items; none, with the reason,
 // when it is left out whole.
-std::optional<PrintTask> readTaskHeader(const TaskMembers& members, std::string& problem);
+std::optional<PrintTask> readTaskHeader(const TaskMembers& members, SkipReason& reason);
 
 } // namespace kovra
