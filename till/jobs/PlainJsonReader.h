@@ -52,8 +52,12 @@ private:
 
     char peek() const { return m_at < m_end ? *m_at : '\0'; }
 
+    static bool isAboveSpace(char c) { return static_cast<unsigned char>(c) > ' '; }
+
+    static char closerOf(char opener) { return opener == '{' ? '}' : ']'; }
+
     void skipWhiteSpace() {
-        if (m_at<m_end&& static_cast<unsigned char>(*m_at)> ' ')
+        if (m_at < m_end && isAboveSpace(*m_at))
             return; // the common case: a token follows at once
         while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
             ++m_at;
@@ -63,28 +67,22 @@ private:
     // (and its first key read). `valueNext` tells whether a value is due
     // next.
     bool readValue(bool& valueNext) {
-        switch (peek()) {
-        case '{':
-            ++m_at;
-            if (!open('{') || !m_handler.StartObject())
-                return false;
-            skipWhiteSpace();
-            if (peek() == '}')
-                return close(valueNext, true);
-            return readKey(valueNext);
-        case '[':
-            ++m_at;
-            if (!open('[') || !m_handler.StartArray())
-                return false;
-            skipWhiteSpace();
-            if (peek() == ']')
-                return close(valueNext, true);
-            valueNext = true;
-            return true;
-        default:
+        const char opener = peek();
+        if (opener != '{' && opener != '[') {
             valueNext = false;
             return readScalar();
         }
+        ++m_at;
+        const bool isObject = opener == '{';
+        if (!open(opener) || !(isObject ? m_handler.StartObject() : m_handler.StartArray()))
+            return false;
+        skipWhiteSpace();
+        if (peek() == closerOf(opener))
+            return close(valueNext, true);
+        if (isObject)
+            return readKey(valueNext);
+        valueNext = true;
+        return true;
     }
 
     // After an element of the open container: a comma and the next
@@ -92,7 +90,7 @@ private:
     bool readAfterElement(bool& valueNext) {
         const bool inObject = m_open[m_depth - 1] == '{';
         const char next = peek();
-        if (next == (inObject ? '}' : ']'))
+        if (next == closerOf(m_open[m_depth - 1]))
             return close(valueNext, false);
         if (next != ',')
             return false;

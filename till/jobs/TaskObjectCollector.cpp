@@ -14,6 +14,18 @@ std::string taskName(std::size_t number) {
     return "task object " + std::to_string(number);
 }
 
+// Takes the value of the member whose name came last, if it is one that is
+// read; true when the value is an array of that member the walk goes into.
+template <typename Values, typename Member>
+bool takePendingMember(std::optional<Member>& pending, Values& values, const MemberValue& json,
+                       Member walkedArray) {
+    const std::optional<Member> member = std::exchange(pending, std::nullopt);
+    if (!member)
+        return false;
+    values.take(*member, json);
+    return *member == walkedArray && json.kind == MemberValue::Array;
+}
+
 } // namespace
 
 std::string TaskObjectCollector::Skipped::line() const {
@@ -84,7 +96,6 @@ TaskObjectCollector::Frame TaskObjectCollector::taskValue(const MemberValue& jso
     }
     m_task = TaskMembers();
     m_task.items.reserve(typicalItemCount);
-    m_task.number = position + 1;
     m_task.position = position;
     m_taskOpen = true;
     m_taskDepth = open();
@@ -92,12 +103,8 @@ TaskObjectCollector::Frame TaskObjectCollector::taskValue(const MemberValue& jso
 }
 
 TaskObjectCollector::Frame TaskObjectCollector::taskMemberValue(const MemberValue& json) {
-    const std::optional<TaskMember> member = std::exchange(m_pendingTaskMember, std::nullopt);
-    if (!member)
-        return Frame::Ignored;
-    m_task.values.take(*member, json);
-    return *member == TaskMember::Contents && json.kind == MemberValue::Array ? Frame::Contents
-                                                                              : Frame::Ignored;
+    return takePendingMember(m_pendingTaskMember, m_task.values, json, TaskMember::Contents) ? Frame::Contents
+                                                                                             : Frame::Ignored;
 }
 
 TaskObjectCollector::Frame TaskObjectCollector::itemValue(const MemberValue& json) {
@@ -111,11 +118,8 @@ TaskObjectCollector::Frame TaskObjectCollector::itemValue(const MemberValue& jso
 }
 
 TaskObjectCollector::Frame TaskObjectCollector::itemMemberValue(const MemberValue& json) {
-    const std::optional<ItemMember> member = std::exchange(m_pendingItemMember, std::nullopt);
-    if (!member)
-        return Frame::Ignored;
-    m_item.values.take(*member, json);
-    return *member == ItemMember::Para && json.kind == MemberValue::Array ? Frame::Para : Frame::Ignored;
+    return takePendingMember(m_pendingItemMember, m_item.values, json, ItemMember::Para) ? Frame::Para
+                                                                                         : Frame::Ignored;
 }
 
 bool TaskObjectCollector::close() {
@@ -145,7 +149,7 @@ void TaskObjectCollector::closeTask() {
     m_taskOpen = false;
     SkipReason reason;
     std::optional<PrintTask> task = readTaskHeader(m_task, reason);
-    const auto taskNumber = static_cast<std::uint32_t>(m_task.number);
+    const auto taskNumber = static_cast<std::uint32_t>(m_task.position + 1);
     if (!task) {
         m_skipped.push_back({taskNumber, 0, reason});
         return;

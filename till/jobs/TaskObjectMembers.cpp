@@ -59,16 +59,15 @@ bool readParameters(const ItemMembers& members, int paraLen, TaskItem& item, Ski
 } // namespace
 
 std::string SkipReason::text() const {
-    const std::string member = name ? std::string(*name) : std::string();
     switch (kind) {
     case NotAnObject:
         return "not an object";
     case NestedTooDeep:
         return "nested more than " + std::to_string(nestingLimit) + " levels deep";
     case NotAString:
-        return member + " is missing or not a string";
+        return std::string(*name) + " is missing or not a string";
     case NotAnInteger:
-        return member + " is not an integer";
+        return std::string(*name) + " is not an integer";
     case TooWide:
         return "printerWidth " + std::to_string(number) + " is wider than any printer (at most " +
                std::to_string(TextPadding::maxLineWidth) + ")";

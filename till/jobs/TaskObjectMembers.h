@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,9 +129,8 @@ struct ItemMembers {
 // What a task object holds, as far as reading it needs, and the items read
 // from its `contents` so far.
 struct TaskMembers {
-    std::size_t number = 0; // counted from 1, as diagnostics name it
-    std::size_t position = 0;
-    int deepestValue = 0; // containers around it, the task object's own included
+    std::size_t position = 0; // in the root array; diagnostics count from 1
+    int deepestValue = 0;     // containers around it, the task object's own included
     TaskMemberValues values;
     std::vector<TaskItem> items;
     // The items left out so far, by their number in `contents` (from 1).
