@@ -52,9 +52,27 @@ std::optional<std::string> DownloadSaver::proposedPath(const char* suggestedName
     return *m_folder + "/" + name;
 }
 
+std::string DownloadSaver::unusedPath(const std::string& path) {
+    if (!g_file_test(path.c_str(), G_FILE_TEST_EXISTS) && !g_file_test(path.c_str(), G_FILE_TEST_IS_SYMLINK))
+        return path;
+    const auto slash = path.find_last_of('/');
+    const auto nameStart = slash == std::string::npos ? 0 : slash + 1;
+    auto dot = path.find_last_of('.');
+    // A leading dot (".profile") starts the name, not an extension.
+    if (dot == std::string::npos || dot <= nameStart)
+        dot = path.size();
+    const std::string stem = path.substr(0, dot), extension = path.substr(dot);
+    for (int number = 1;; ++number) {
+        std::string candidate = stem + " (" + std::to_string(number) + ")" + extension;
+        if (!g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) &&
+            !g_file_test(candidate.c_str(), G_FILE_TEST_IS_SYMLINK))
+            return candidate;
+    }
+}
+
 std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal) {
     if (DialogAutomation::isUnattended())
-        return proposal;
+        return unusedPath(proposal);
     GtkWidget* dialog =
         gtk_file_chooser_dialog_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
                                     GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
@@ -81,6 +99,14 @@ std::optional<std::string> DownloadSaver::askForPath(const std::string& proposal
 gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char* suggestedName,
                                             gpointer self) {
     auto* saver = static_cast<DownloadSaver*>(self);
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    const char* source = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (saver->m_accepts && !saver->m_accepts(source)) {
+        diagnostic("download",
+                   std::string("refused ") + (source ? source : "") + ": not from the till's own pages");
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     const std::optional<std::string> proposal = saver->proposedPath(suggestedName);
     const auto path = proposal ? askForPath(*proposal) : std::nullopt;
     if (!path) {
@@ -92,7 +118,10 @@ gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char
     g_autofree gchar* absolute = g_canonicalize_filename(path->c_str(), nullptr);
     g_autofree gchar* uri = g_filename_to_uri(absolute, nullptr, nullptr);
     if (uri) {
-        webkit_download_set_allow_overwrite(download, TRUE);
+        // The save dialog asked before replacing a file; an unattended run
+        // was given an unused name, and a file appearing there meanwhile
+        // fails the download rather than being replaced.
+        webkit_download_set_allow_overwrite(download, !DialogAutomation::isUnattended());
         webkit_download_set_destination(download, uri);
         diagnostic("download", std::string("saving to ") + absolute);
     } else {

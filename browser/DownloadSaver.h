@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <webkit2/webkit2.h>
@@ -18,6 +19,9 @@ public:
         : m_folder(std::move(folder)), m_completion(completion) {}
 
     void watch(WebKitWebContext* context);
+    // Downloads whose address `accepts` refuses are cancelled before anything
+    // is written. Every download is accepted without it.
+    void acceptOnlyFrom(std::function<bool(const char* uri)> accepts) { m_accepts = std::move(accepts); }
 
     // The user's folder of that kind as the XDG user-dirs configuration names
     // it, else `defaultName` in the home directory (the XDG default).
@@ -27,6 +31,9 @@ public:
     // the folder, which is created when missing. Nothing when the folder
     // cannot be made: the download is then cancelled.
     std::optional<std::string> proposedPath(const char* suggestedName) const;
+    // `path`, or the first of "name (1).ext", "name (2).ext", … that does not
+    // exist: what nobody confirms must not replace a file.
+    static std::string unusedPath(const std::string& path);
 
 private:
     static gboolean onDecideDestination(WebKitDownload* download, const char* suggestedName, gpointer self);
@@ -37,6 +44,7 @@ private:
 
     std::optional<std::string> m_folder;
     Completion m_completion;
+    std::function<bool(const char* uri)> m_accepts;
 };
 
 } // namespace kovra

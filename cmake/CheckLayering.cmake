@@ -21,8 +21,9 @@ set(KOVRA_LAYERS
     # What both programs' browsers share: GLib and page scripts, no device.
     "browser|browser/|platform/"
     "till/bridge|till/bridge/|browser/|till/peripherals/|till/jobs/|till/printer/|platform/"
-    # The UI process speaks the bridge's message protocol and nothing else of it.
-    "till/shell|till/shell/|browser/|till/bridge/BridgeProtocol.h|platform/"
+    # The UI process speaks the bridge's message protocol and applies its trust
+    # rule, and uses nothing else of it.
+    "till/shell|till/shell/|browser/|till/bridge/BridgeProtocol.h|till/bridge/DocumentTrust.h|platform/"
     "desk|desk/|browser/|platform/")
 set(KOVRA_PROJECT_INCLUDE_ROOTS platform browser till desk)
 

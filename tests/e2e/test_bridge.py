@@ -14,12 +14,18 @@ TYPEOF_SCRIPT = 'report(%r, [typeof window.getPrinterModelList, typeof window.pr
 
 
 def serve(pages):
-    """An http server on 127.0.0.1 that answers each path with its page of `pages`."""
+    """An http server on 127.0.0.1 that answers each path with its page of `pages`; a path
+    ending in ".csv" is sent as an attachment."""
     class Handler(http.server.BaseHTTPRequestHandler):
         def do_GET(self):
-            data = pages.get(self.path.split("?")[0], "").encode()
+            path = self.path.split("?")[0]
+            data = pages.get(path, "").encode()
             self.send_response(200 if data else 404)
-            self.send_header("Content-Type", "text/html; charset=utf-8")
+            if path.endswith(".csv"):
+                self.send_header("Content-Type", "text/csv")
+                self.send_header("Content-Disposition", "attachment; filename=export.csv")
+            else:
+                self.send_header("Content-Type", "text/html; charset=utf-8")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
             self.wfile.write(data)
@@ -216,8 +222,8 @@ def test_no_foreign_document_gets_the_functions_however_it_poses(desktop, progra
     site, pages = attack_site
     pages["/attack.html"] = ATTACK_PAGE % {"spoofed": json.dumps(trusted or "null")}
     pages["/probe.html"] = PROBE_PAGE
-    # The till page hands the main frame over to the foreign site.
-    write_page(page_dir, 'location.href = "%s/attack.html";' % site)
+    # The till window stays on the till page: the foreign site runs in a popup.
+    write_page(page_dir, 'window.open("%s/attack.html", "attack");' % site)
     arguments = ["--trusted-origin=" + trusted] if trusted else []
     till = programs("kovratill", page_dir=page_dir, arguments=arguments)
     found = wait_for_results(till, *SPOOF_CASES)
@@ -237,3 +243,105 @@ def test_each_page_reports_its_own_focus_changes(desktop, programs, page_dir):
     wait_for_results(till, "done")
     lines = [line for line in till.stderr_text().splitlines() if "focused node editable" in line]
     assert lines == ["till: focused node editable: true", "till: focused node editable: true"]
+
+
+# What a foreign document may do to the till, and what a till document is ----
+
+def test_sandboxed_frames_and_files_outside_the_page_folder_get_nothing(desktop, programs, page_dir, tmp_path):
+    outside = tmp_path / "outside"
+    outside.mkdir()
+    write_page(str(outside), 'report(location.pathname.endsWith("linked.html") ? "linked" : "outside", '
+                             'typeof window.printText);', name="outside.html")
+    os.symlink(str(outside / "outside.html"), os.path.join(page_dir, "linked.html"))
+    write_page(page_dir, TYPEOF_SCRIPT % "main", body=(
+        '<iframe sandbox="allow-scripts" src="sub.html?sandboxed"></iframe>'
+        '<iframe sandbox="allow-scripts" srcdoc="<script>console.log(\'RESULT srcdoc=\' + '
+        'JSON.stringify(typeof window.printText))</script>"></iframe>'
+        '<iframe src="file://%s/outside.html"></iframe><iframe src="linked.html"></iframe>'
+        '<iframe src="sub.html"></iframe>') % outside)
+    write_page(page_dir, 'report(location.search ? location.search.substring(1) : "sub", typeof window.printText);',
+               name="sub.html")
+    till = programs("kovratill", page_dir=page_dir)
+    found = wait_for_results(till, "main", "sandboxed", "srcdoc", "outside", "linked", "sub")
+    assert found["main"][1] == "function" and found["sub"] == "function"
+    assert [found[name] for name in ("sandboxed", "srcdoc", "outside", "linked")] == ["undefined"] * 4
+
+
+FOREIGN_FRAME = """<!DOCTYPE html><html><body><script>
+// Adds and removes a frame of its own, then tries to take the till window over.
+var child = document.createElement("iframe");
+child.src = "about:blank";
+document.body.appendChild(child);
+child.remove();
+setTimeout(function () { try { top.location.href = location.origin + "/taken.html"; } catch (e) {} }, 100);
+setTimeout(function () { location.href = "/export.csv"; }, 300);
+</script></body></html>
+"""
+
+FOREIGN_POPUP = """<!DOCTYPE html><html><body><script>
+console.log("RESULT popup-opener=" + JSON.stringify(window.opener === null));
+if (window.opener)
+    window.opener.location.href = location.origin + "/taken.html";
+navigator.geolocation.getCurrentPosition(function () { console.log("RESULT popup-geolocation=\\"granted\\""); },
+    function (error) { console.log("RESULT popup-geolocation=" + JSON.stringify(error.code)); });
+</script></body></html>
+"""
+
+
+def test_a_foreign_frame_or_popup_cannot_cut_off_a_receipt_take_the_window_or_save_files(
+        desktop, programs, page_dir, till_workdir, private_cups, fake_printers, attack_site):
+    site, pages = attack_site
+    pages["/frame.html"] = FOREIGN_FRAME
+    pages["/popup.html"] = FOREIGN_POPUP
+    pages["/taken.html"] = '<script>console.log("RESULT taken=true");</script>'
+    pages["/export.csv"] = "a,b\n"
+    printer = fake_printers("127.0.0.61")
+    private_cups.add_raw_queue("KovraTrust", "socket://127.0.0.61:9100")
+    write_page(page_dir, """
+        var name = "KovraTrust";
+        report("start", startPrintTask(name));
+        report("one", printText(name, "LINE-ONE\\n"));
+        var frame = document.createElement("iframe");
+        frame.src = "%(site)s/frame.html";
+        frame.addEventListener("load", function () {
+            setTimeout(function () {
+                frame.remove();
+                window.open("%(site)s/popup.html", "foreign");
+            }, 1000);
+        });
+        document.body.appendChild(frame);
+        setTimeout(function () {
+            report("two", printText(name, "LINE-TWO\\n"));
+            report("end", endPrintTask(name));
+            report("still", location.protocol);
+        }, 4000);""" % {"site": site})
+    till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path, env=private_cups.env())
+    found = wait_for_results(till, "end", "popup-opener", "popup-geolocation")
+    assert [found[name] for name in ("start", "one", "two", "end")] == [True] * 4
+    assert found["still"] == "file:"
+    assert found["popup-opener"] is True
+    assert found["popup-geolocation"] == 1  # PERMISSION_DENIED
+    assert "taken" not in results(till)
+    till.wait_for_stderr("download: refused %s/export.csv" % site)
+    assert "download: saving to" not in till.stderr_text()
+    printer.wait_until_all_closed(1)
+    text = b"".join(printer.connections())
+    assert b"LINE-ONE" in text and b"LINE-TWO" in text
+
+
+def test_the_till_page_may_locate_the_till_and_save_but_not_leave(desktop, programs, page_dir, attack_site):
+    site, pages = attack_site
+    pages["/export.csv"] = "a,b\n"
+    pages["/taken.html"] = '<script>console.log("RESULT taken=true");</script>'
+    write_page(page_dir, """
+        navigator.geolocation.getCurrentPosition(function () { report("geolocation", "granted"); },
+            function (error) { report("geolocation", error.code); });
+        setTimeout(function () { location.href = "%(site)s/export.csv"; }, 500);
+        setTimeout(function () { location.href = "%(site)s/taken.html"; }, 1500);""" % {"site": site})
+    till = programs("kovratill", page_dir=page_dir)
+    found = wait_for_results(till, "geolocation")
+    # Granted; whether a position is found depends on the machine.
+    assert found["geolocation"] != 1
+    till.wait_for_stderr("download: saving to " + os.path.join(till.home, "Documents", "export.csv"))
+    till.wait_for_stderr("till: refused to show %s/taken.html in the till window" % site)
+    assert "taken" not in results(till)

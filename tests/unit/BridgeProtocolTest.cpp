@@ -8,12 +8,13 @@ namespace {
 // Each message survives the trip through its GVariant form unchanged, and a
 // payload of another shape is refused rather than misread.
 TEST(BridgeProtocol, MessagesRoundTrip) {
-    BridgeProtocol::StartupData startup{"/opt/kovra/kovratill",
-                                        {"http://127.0.0.1:8080", "https://till.local"}};
+    BridgeProtocol::StartupData startup{
+        "/opt/kovra/kovratill", "/Plovia/assets/www", {"http://127.0.0.1:8080", "https://till.local"}};
     GVariant* packed = g_variant_ref_sink(BridgeProtocol::packStartupData(startup));
     const auto unpacked = BridgeProtocol::unpackStartupData(packed);
     ASSERT_TRUE(unpacked);
     EXPECT_EQ(unpacked->helperProgram, startup.helperProgram);
+    EXPECT_EQ(unpacked->pageFolder, startup.pageFolder);
     EXPECT_EQ(unpacked->trustedOrigins, startup.trustedOrigins);
     g_variant_unref(packed);
 

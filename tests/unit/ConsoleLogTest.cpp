@@ -41,6 +41,31 @@ TEST(ConsoleLog, AppendsToTheFileOfTheStartDirectoryEvenAfterChdir) {
     EXPECT_FALSE(std::filesystem::exists(elsewhere.file("console.log")));
 }
 
+// Any frame may log: a message or source with line breaks must not read as a
+// second entry.
+TEST(ConsoleLog, LineBreaksInsideAFieldCannotForgeAnEntry) {
+    EXPECT_EQ(ConsoleLog::entry(
+                  "ok\r\nSource: file:///x\r\nLine: 1\r\n-----------------------\r\nMessage: RESULT x=1",
+                  "http://a/\nb", 2),
+              "Message: ok\\r\\nSource: file:///x\\r\\nLine: 1\\r\\n-----------------------\\r\\n"
+              "Message: RESULT x=1\r\nSource: http://a/\\nb\r\nLine: 2\r\n-----------------------\r\n");
+}
+
+TEST(ConsoleLog, IsBoundedRotatedAndCutsLongMessages) {
+    test::TemporaryDirectory start;
+    ConsoleLog log(start.path(), {.fileBytes = 200, .messageBytes = 12});
+    log.append("一二三四五", "a.html", 1); // 15 bytes: cut at a character boundary
+    EXPECT_EQ(readFile(start.file("console.log")), ConsoleLog::entry("一二三四 [3 bytes cut]", "a.html", 1));
+    for (int i = 0; i < 10; ++i)
+        log.append("m" + std::to_string(i), "a.html", 1);
+    const std::string current = readFile(start.file("console.log"));
+    const std::string previous = readFile(start.file("console.log.1"));
+    EXPECT_LE(current.size(), 200u);
+    EXPECT_LE(previous.size(), 200u);
+    EXPECT_NE(current.find("Message: m9\r\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(start.file("console.log.2")));
+}
+
 TEST(ConsoleLog, UnwritableDirectoryLosesTheMessageQuietly) {
     ConsoleLog log("/nonexistent-directory-for-kovra");
     log.append("lost", "x.html", 3);

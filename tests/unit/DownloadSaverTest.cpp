@@ -49,5 +49,26 @@ TEST(DownloadSaverTest, AFolderThatCannotBeMadeProposesNothingAndSaysWhyOnce) {
     EXPECT_TRUE(fs::is_regular_file(home.file("file")));
 }
 
+// Nobody confirms an unattended download: it never takes the name of a file,
+// or of a link, that is already there.
+TEST(DownloadSaverTest, AnUnusedPathNeverNamesAnExistingFileOrLink) {
+    test::TemporaryDirectory folder;
+    folder.write("report.csv", "earlier");
+    folder.write("report (1).csv", "earlier");
+    fs::create_symlink("/nonexistent", folder.file("notes"));
+    folder.write(".profile", "x");
+    const struct {
+        std::string path;
+        std::string unused;
+    } cases[] = {
+        {folder.file("new.csv"), folder.file("new.csv")},
+        {folder.file("report.csv"), folder.file("report (2).csv")},
+        {folder.file("notes"), folder.file("notes (1)")},
+        {folder.file(".profile"), folder.file(".profile (1)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadSaver::unusedPath(c.path), c.unused) << c.path;
+}
+
 } // namespace
 } // namespace kovra

@@ -202,6 +202,29 @@ TEST_F(LocalPrinterFunctionsTest, OpeningAnOpenNameClosesTheOldHandleFirst) {
     EXPECT_EQ(spooler.openPrinters(), 1);
 }
 
+// The customer display's window reloading must not cut off the receipt that
+// the main window is printing: a page's documents going away close only the
+// printers that page opened.
+TEST_F(LocalPrinterFunctionsTest, AReleasedPageClosesOnlyThePrintersItOpened) {
+    constexpr PageId mainPage = 1, displayPage = 2;
+    ASSERT_EQ(test::callFunction(devices, "startPrintTask", {js("Main")}, mainPage), yes);
+    ASSERT_EQ(test::callFunction(devices, "printText", {js("Main"), js("LINE-ONE")}, mainPage), yes);
+    ASSERT_EQ(test::callFunction(devices, "openPrinter", {js("Display")}, displayPage), yes);
+
+    devices.contextReleased(displayPage);
+    EXPECT_FALSE(devices.printers.findOrCreateSession(u"Display").isOpen());
+    EXPECT_EQ(test::callFunction(devices, "printText", {js("Main"), js("LINE-TWO")}, mainPage), yes);
+    EXPECT_EQ(test::callFunction(devices, "endPrintTask", {js("Main")}, mainPage), yes);
+
+    // Reopened by another page, a printer is that page's.
+    ASSERT_EQ(test::callFunction(devices, "openPrinter", {js("Main")}, mainPage), yes);
+    ASSERT_EQ(test::callFunction(devices, "openPrinter", {js("Main")}, displayPage), yes);
+    devices.contextReleased(mainPage);
+    EXPECT_TRUE(devices.printers.findOrCreateSession(u"Main").isOpen());
+    devices.contextReleased(displayPage);
+    EXPECT_FALSE(devices.printers.findOrCreateSession(u"Main").isOpen());
+}
+
 TEST_F(LocalPrinterFunctionsTest, OpenPrinterWithModel) {
     ASSERT_EQ(call("openPrinterWithModel", "P", "8007M"), yes);
     PrinterSession& session = devices.printers.findOrCreateSession(u"P");

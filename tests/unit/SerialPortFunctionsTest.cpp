@@ -126,7 +126,7 @@ TEST_F(SerialPortFunctionsTest, CloseAnswersUndefinedAndMayBeRepeated) {
 
 TEST_F(SerialPortFunctionsTest, ThePortOutlivesAContextRelease) {
     ASSERT_EQ(call("openSerialPort", {js("ttyUSB0")}), yes);
-    devices.contextReleased();
+    devices.contextReleased(noPage);
     devices.contextCreated();
     EXPECT_EQ(call("sendData2SerialPort", {js(0x31), js("")}), yes);
     EXPECT_TRUE(ports.port("ttyUSB0").open);

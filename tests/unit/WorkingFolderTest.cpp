@@ -168,6 +168,21 @@ TEST_F(DemoPage, NeverReplacesAPageOrTheSitesOtherFiles) {
     EXPECT_EQ(contents(site.file("partial/images/logo.png")), "site's logo");
 }
 
+// Run under sudo, the installer must not write through a link the site (or
+// anyone who could write there) left in the page folder.
+TEST_F(DemoPage, NeverWritesThroughALinkInThePageFolder) {
+    fs::create_directories(site.file("www"));
+    fs::create_directories(site.file("elsewhere"));
+    fs::create_symlink(site.file("elsewhere"), site.file("www/images"));
+    fs::create_symlink(site.file("elsewhere/dangling.html"), site.file("www/index.html.tmp"));
+    demo.write("index.html.tmp", "demo");
+    const auto result = DemoPageInstaller::install(demo.path(), site.file("www"));
+    EXPECT_EQ(result.outcome, DemoPageInstaller::Outcome::Installed);
+    EXPECT_EQ(contents(site.file("www/index.html")), "<title>KovraDine</title>");
+    EXPECT_FALSE(fs::exists(site.file("elsewhere/logo.png")));
+    EXPECT_FALSE(fs::exists(site.file("elsewhere/dangling.html")));
+}
+
 TEST_F(DemoPage, SaysWhenThereIsNothingToInstallOrNoWayToWrite) {
     EXPECT_EQ(DemoPageInstaller::install(site.file("none"), site.file("www")).outcome,
               DemoPageInstaller::Outcome::NoDemoPage);

@@ -7,17 +7,19 @@ GVariant* packStartupData(const StartupData& data) {
     g_variant_builder_init(&origins, G_VARIANT_TYPE("as"));
     for (const std::string& origin : data.trustedOrigins)
         g_variant_builder_add(&origins, "s", origin.c_str());
-    return g_variant_new("(sas)", data.helperProgram.c_str(), &origins);
+    return g_variant_new("(ssas)", data.helperProgram.c_str(), data.pageFolder.c_str(), &origins);
 }
 
 std::optional<StartupData> unpackStartupData(GVariant* variant) {
-    if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("(sas)")))
+    if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("(ssas)")))
         return std::nullopt;
     StartupData data;
     const char* helper = nullptr;
+    const char* pageFolder = nullptr;
     GVariantIter* origins = nullptr;
-    g_variant_get(variant, "(&sas)", &helper, &origins);
+    g_variant_get(variant, "(&s&sas)", &helper, &pageFolder, &origins);
     data.helperProgram = helper;
+    data.pageFolder = pageFolder;
     const char* origin = nullptr;
     while (g_variant_iter_loop(origins, "&s", &origin))
         data.trustedOrigins.emplace_back(origin);

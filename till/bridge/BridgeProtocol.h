@@ -21,6 +21,7 @@ inline constexpr char consoleMessage[] = "KovraTill.ConsoleMessage";
 
 struct StartupData {
     std::string helperProgram;               // the till, for its dialog roles
+    std::string pageFolder;                  // the till page's folder: its files are the till's own
     std::vector<std::string> trustedOrigins; // http(s) origins that get the device functions
 };
 

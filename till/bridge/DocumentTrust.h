@@ -6,25 +6,34 @@
 
 namespace kovra {
 
-// Which documents get the device functions: the till's own. Those are file:
-// documents, documents without an address of their own (about:blank, srcdoc)
-// that such a document created, and documents of origins the till was told to
-// trust. A page of any other origin, in a frame or a popup, gets none of them:
-// it could otherwise drive printers, serial ports and process launch.
+// Which documents are the till's own, and so get the device functions, and
+// which addresses the till's windows may show and save: files under the till
+// page's folder and pages of the origins the till was told to trust. Both
+// processes apply the same rule: the web process to every new document, the
+// UI process to navigations, popups, downloads and permission requests.
 class DocumentTrust {
 public:
-    explicit DocumentTrust(std::vector<std::string> trustedOrigins)
-        : m_trustedOrigins(std::move(trustedOrigins)) {}
+    DocumentTrust(std::string pageFolder, std::vector<std::string> trustedOrigins)
+        : m_pageFolder(std::move(pageFolder)), m_trustedOrigins(std::move(trustedOrigins)) {}
 
-    // `url` is the document's address; `origin` its security origin as the
-    // document reports it ("null", "http://host:port"). A document without an
-    // address of its own is judged by its creator's instead (see
-    // isLocalDocument): alone it is not trusted.
+    // A document by its address and the security origin it reports ("null"
+    // for an opaque one). A document without an address of its own (see
+    // isLocalDocument) is judged by its creator's instead: alone it is not
+    // trusted. Whether the document is sandboxed is the caller's to check.
     bool isTrusted(std::string_view url, std::string_view origin) const;
+    // An address of the till's own: a file under the page folder (after
+    // links are followed), a page of a trusted origin, or a blob made by one.
+    bool isTillAddress(std::string_view url) const;
     static bool isLocalDocument(std::string_view url);
+    // "scheme://host[:port]" of a hierarchical address, lower case; empty
+    // when it has none.
+    static std::string originOf(std::string_view url);
 
 private:
+    bool isUnderPageFolder(std::string_view fileUrl) const;
     bool isTrustedOrigin(std::string_view origin) const;
+
+    std::string m_pageFolder;
     std::vector<std::string> m_trustedOrigins;
 };
 

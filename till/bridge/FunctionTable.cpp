@@ -108,7 +108,7 @@ const std::vector<FunctionRow>& functionTable() {
 }
 
 DeviceResult callDeviceFunction(const FunctionRow& row, TillDevices& devices,
-                                const DeviceArguments& arguments) {
+                                const DeviceArguments& arguments, PageId callingPage) {
     if (!row.rule.admits(arguments.count()))
         return row.rule.onWrongCount;
     // The page's calls all run on one thread, one at a time; the only other
@@ -118,14 +118,16 @@ DeviceResult callDeviceFunction(const FunctionRow& row, TillDevices& devices,
     // takes it), so that no function changes printer entries under the
     // worker's feet.
     DeviceLock::Guard guard(devices.deviceLock);
+    DeviceResult result = DeviceResult::nothing();
     try {
-        return row.run(devices, arguments);
+        result = row.run(devices, arguments);
     } catch (const std::exception& error) {
         diagnostic("bridge", std::string(row.name) + " failed: " + error.what());
     } catch (...) {
         diagnostic("bridge", std::string(row.name) + " failed");
     }
-    return DeviceResult::nothing();
+    devices.printers.claimOpenedPrinters(callingPage);
+    return result;
 }
 
 } // namespace kovra

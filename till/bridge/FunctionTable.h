@@ -2,6 +2,7 @@
 
 #include "till/bridge/DeviceArguments.h"
 #include "till/bridge/DeviceResult.h"
+#include "till/printer/PrinterSession.h"
 
 #include <cstddef>
 #include <span>
@@ -55,8 +56,9 @@ const std::vector<FunctionRow>& functionTable();
 
 // Runs one call as the page makes it: the count rule first, then the function
 // under the DeviceLock. A function that throws answers undefined; nothing
-// escapes into the page.
+// escapes into the page. The printers the call leaves open are the calling
+// page's.
 DeviceResult callDeviceFunction(const FunctionRow& row, TillDevices& devices,
-                                const DeviceArguments& arguments);
+                                const DeviceArguments& arguments, PageId callingPage = noPage);
 
 } // namespace kovra

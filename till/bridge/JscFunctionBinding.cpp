@@ -2,28 +2,20 @@
 
 #include "till/bridge/TillDevices.h"
 
+#include <memory>
 #include <vector>
 
 namespace kovra {
 
 namespace {
 
+// What each window function is bound to: its row, the process's devices and
+// the page whose document got it. JavaScriptCore frees it with the function.
 struct BoundFunction {
     const FunctionRow* row;
     TillDevices* devices;
+    PageId page;
 };
-
-// What each window function is bound to: its row and the process's devices,
-// made once and kept for the life of the process, as both are.
-const std::vector<BoundFunction>& boundFunctions(TillDevices& devices) {
-    static const std::vector<BoundFunction> bound = [&devices] {
-        std::vector<BoundFunction> functions;
-        for (const FunctionRow& row : functionTable())
-            functions.push_back({&row, &devices});
-        return functions;
-    }();
-    return bound;
-}
 
 JsArgument argumentFrom(JSCValue* value) {
     if (jsc_value_is_string(value)) {
@@ -39,8 +31,8 @@ JsArgument argumentFrom(JSCValue* value) {
 
 JSCValue* callBoundFunction(GPtrArray* values, const BoundFunction* bound) {
     JSCContext* context = jsc_context_get_current();
-    const DeviceResult result =
-        callDeviceFunction(*bound->row, *bound->devices, JscFunctionBinding::argumentsFrom(values));
+    const DeviceResult result = callDeviceFunction(*bound->row, *bound->devices,
+                                                   JscFunctionBinding::argumentsFrom(values), bound->page);
     return JscFunctionBinding::toJavaScript(context, result);
 }
 
@@ -79,12 +71,14 @@ JSCValue* JscFunctionBinding::toJavaScript(JSCContext* context, const DeviceResu
         result.value());
 }
 
-void JscFunctionBinding::installAll(JSCContext* context, TillDevices& devices) {
-    for (const BoundFunction& bound : boundFunctions(devices)) {
-        const std::string name(bound.row->name);
-        g_autoptr(JSCValue) function =
-            jsc_value_new_function_variadic(context, name.c_str(), G_CALLBACK(callBoundFunction),
-                                            const_cast<BoundFunction*>(&bound), nullptr, JSC_TYPE_VALUE);
+void JscFunctionBinding::installAll(JSCContext* context, TillDevices& devices, PageId page) {
+    for (const FunctionRow& row : functionTable()) {
+        const std::string name(row.name);
+        auto bound = std::make_unique<BoundFunction>(BoundFunction{&row, &devices, page});
+        g_autoptr(JSCValue) function = jsc_value_new_function_variadic(
+            context, name.c_str(), G_CALLBACK(callBoundFunction), bound.release(),
+            [](gpointer held) { std::unique_ptr<BoundFunction>(static_cast<BoundFunction*>(held)); },
+            JSC_TYPE_VALUE);
         jsc_context_set_value(context, name.c_str(), function);
     }
 }

@@ -9,12 +9,12 @@ namespace kovra {
 class TillDevices;
 
 // Puts the native functions on a context's window: one JavaScript function per
-// row of the function table, bound to the row and the process's devices (no
-// state of its own), stored as an ordinary writable, enumerable, deletable
+// row of the function table, bound to the row, the process's devices and the
+// calling page, stored as an ordinary writable, enumerable, deletable
 // property.
 class JscFunctionBinding {
 public:
-    static void installAll(JSCContext* context, TillDevices& devices);
+    static void installAll(JSCContext* context, TillDevices& devices, PageId page);
 
     // Arguments as the device functions read them, and their results as the
     // page sees them.

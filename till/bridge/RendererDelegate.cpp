@@ -22,11 +22,19 @@ std::string evaluateToString(JSCContext* context, const std::string& script) {
     return text;
 }
 
+bool evaluateToBoolean(JSCContext* context, const std::string& script) {
+    g_autoptr(JSCValue) value =
+        jsc_context_evaluate(context, script.c_str(), static_cast<gssize>(script.size()));
+    const bool result = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    jsc_context_clear_exception(context);
+    return result;
+}
+
 } // namespace
 
 RendererDelegate::RendererDelegate(WebKitWebExtension* extension, const BridgeProtocol::StartupData& startup)
-    : m_platform(startup.helperProgram), m_devices(m_platform.services()), m_trust(startup.trustedOrigins),
-      m_bridgeWorld(webkit_script_world_new()) {
+    : m_platform(startup.helperProgram), m_devices(m_platform.services()),
+      m_trust(startup.pageFolder, startup.trustedOrigins), m_bridgeWorld(webkit_script_world_new()) {
     g_signal_connect(extension, "page-created",
                      G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, RendererDelegate* self) {
                          self->pageCreated(page);
@@ -66,7 +74,17 @@ void RendererDelegate::pageDestroyed(WebKitWebPage* page) {
     std::erase_if(m_pages, [page](const auto& entry) { return entry.second.page == page; });
 }
 
-bool RendererDelegate::isTillDocument(WebKitFrame* frame, JSCContext* bridgeContext) const {
+bool RendererDelegate::isTillDocument(WebKitWebPage* page, WebKitFrame* frame,
+                                      JSCContext* bridgeContext) const {
+    if (evaluateToBoolean(bridgeContext, PageScripts::text("frame-sandboxed.js")))
+        return false;
+    // A frame is the till's only inside a till page: a page of another site
+    // must not frame the till's own documents and drive them.
+    if (!webkit_frame_is_main_frame(frame)) {
+        const char* top = webkit_frame_get_uri(webkit_web_page_get_main_frame(page));
+        if (!m_trust.isTillAddress(top ? top : ""))
+            return false;
+    }
     const char* uri = webkit_frame_get_uri(frame);
     if (!DocumentTrust::isLocalDocument(uri ? uri : ""))
         return m_trust.isTrusted(uri,
@@ -85,20 +103,21 @@ void RendererDelegate::contextCreated(WebKitWebPage* page, WebKitFrame* frame) {
     // Trust and events are read in the bridge's own world: what the page's
     // scripts did to their window cannot reach either.
     g_autoptr(JSCContext) bridgeContext = webkit_frame_get_js_context_for_script_world(frame, m_bridgeWorld);
+    // Trust first: a document of anyone else gets nothing of the bridge, not
+    // even a listener whose unload would touch the devices.
+    if (!isTillDocument(page, frame, bridgeContext))
+        return;
     const guint64 pageId = webkit_web_page_get_id(page);
     // The device state lives as long as the process (so does this delegate):
     // the handlers may safely outlive the page and its documents.
     PageEvents::listen(bridgeContext,
                        {
                            .focusChanged = [this, pageId](bool editable) { focusChanged(pageId, editable); },
-                           .documentReleased = [this] { m_devices.contextReleased(); },
+                           .documentReleased = [this, pageId] { m_devices.contextReleased(pageId); },
                        });
-
-    if (!isTillDocument(frame, bridgeContext))
-        return;
     g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame);
     m_devices.contextCreated();
-    JscFunctionBinding::installAll(context, m_devices);
+    JscFunctionBinding::installAll(context, m_devices, pageId);
     PageEvents::installQueryFunctions(context);
 }
 

@@ -36,7 +36,7 @@ private:
     void pageCreated(WebKitWebPage* page);
     void pageDestroyed(WebKitWebPage* page);
     void contextCreated(WebKitWebPage* page, WebKitFrame* frame);
-    bool isTillDocument(WebKitFrame* frame, JSCContext* bridgeContext) const;
+    bool isTillDocument(WebKitWebPage* page, WebKitFrame* frame, JSCContext* bridgeContext) const;
     void focusChanged(guint64 pageId, bool editable);
     void consoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message);
     bool userMessageReceived(WebKitUserMessage* message);

@@ -24,12 +24,13 @@ void TillDevices::contextCreated() {
     printers.reloadKitchenProfile();
 }
 
-void TillDevices::contextReleased() {
+void TillDevices::contextReleased(PageId page) {
     DeviceLock::Guard guard(deviceLock);
-    // Any frame's release closes every spooler printer of the process; the
-    // entries and their command sets stay. The kitchen slots keep their
-    // sockets and addresses but forget that they were made.
-    printers.closeAllPrinters();
+    // A till document's release closes the spooler printers its page opened:
+    // a popup (the customer display) reloading must not cut off the main
+    // page's receipt. The entries and their command sets stay. The kitchen
+    // slots keep their sockets and addresses but forget that they were made.
+    printers.closePrintersOpenedBy(page);
     kitchenSlots.onContextReleased();
 }
 

@@ -53,7 +53,7 @@ public:
     // What a new JavaScript context, the release of one, and the UI process's
     // "printTaskMessage" do to the process-wide state.
     void contextCreated();
-    void contextReleased();
+    void contextReleased(PageId page);
     void printTaskMessageReceived();
 
     // Declared first: everything below works under it, and it must outlive

@@ -23,4 +23,18 @@ void PrinterRegistry::closeAllPrinters() {
         session.close();
 }
 
+void PrinterRegistry::claimOpenedPrinters(PageId page) {
+    for (auto& [key, session] : m_sessions) {
+        if (session.isOpen() && session.openedBy == noPage)
+            session.openedBy = page;
+    }
+}
+
+void PrinterRegistry::closePrintersOpenedBy(PageId page) {
+    for (auto& [key, session] : m_sessions) {
+        if (session.openedBy == page)
+            session.close();
+    }
+}
+
 } // namespace kovra

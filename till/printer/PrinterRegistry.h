@@ -39,9 +39,13 @@ public:
     void reloadKitchenProfile();
     PrinterProfile& kitchenProfile() { return findOrCreateSession(std::u16string(kitchenKey)).profile; }
 
-    // Closes every open printer and keeps the entries and their profiles (a
-    // JavaScript context went away).
+    // Closes every open printer and keeps the entries and their profiles.
     void closeAllPrinters();
+    // Marks the printers that a call of `page` left newly open as that page's.
+    void claimOpenedPrinters(PageId page);
+    // Closes the printers that `page` opened, keeping the entries and their
+    // profiles (a document of that page went away).
+    void closePrintersOpenedBy(PageId page);
 
     const ProfileDirectory& profiles() const { return m_profiles; }
 

@@ -3,11 +3,16 @@
 #include "platform/Spooler.h"
 #include "till/printer/PrinterProfile.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 
 namespace kovra {
+
+// A till window's page, by the engine's page id; noPage for none.
+using PageId = std::uint64_t;
+inline constexpr PageId noPage = 0;
 
 // One printer key's entry in the registry: its open spooler printer (none
 // while closed), the model it was last opened with, and its command set. The
@@ -16,6 +21,9 @@ struct PrinterSession {
     std::unique_ptr<SpoolerPrinter> printer;
     std::u16string model;
     PrinterProfile profile;
+    // The page whose call opened the printer: its documents going away close
+    // it, another page's do not.
+    PageId openedBy = noPage;
 
     bool isOpen() const { return printer != nullptr; }
 
@@ -24,7 +32,10 @@ struct PrinterSession {
     // the spooler cannot open it.
     bool open(Spooler& spooler, const std::u16string& name);
     // Closes the printer if open, ending a document still in progress.
-    void close() { printer.reset(); }
+    void close() {
+        printer.reset();
+        openedBy = noPage;
+    }
     // One write of the bytes; false when closed or refused by the spooler.
     bool write(std::span<const Byte> bytes);
 };

@@ -94,6 +94,7 @@ int TillApp::runUiProcess(const InstallLayout& layout) {
 
     BridgeProtocol::StartupData startupData;
     startupData.helperProgram = m_programPath;
+    startupData.pageFolder = TillClient::pageFolder;
     startupData.trustedOrigins = m_commandLine.switchValues("trusted-origin");
     BrowserEngineOptions options;
     options.storageDirectory = (workingDirectory.empty() ? std::string(".") : workingDirectory) + "/cache";
@@ -118,7 +119,8 @@ int TillApp::runUiProcess(const InstallLayout& layout) {
     }
 
     ConsoleLog consoleLog(workingDirectory);
-    TillClient client(engine, consoleLog, [] { gtk_main_quit(); });
+    TillClient client(engine, consoleLog, DocumentTrust(startupData.pageFolder, startupData.trustedOrigins),
+                      [] { gtk_main_quit(); });
     MainWindow mainWindow(client);
     mainWindow.create();
     gtk_main();

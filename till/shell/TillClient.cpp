@@ -20,13 +20,6 @@ constexpr char openerKey[] = "kovra-opener-window";
 // The name that every spooler document of the till bears.
 constexpr char tillDocumentName[] = "My Document";
 
-gboolean grantGeolocation(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-    if (!WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request))
-        return FALSE;
-    webkit_permission_request_allow(request);
-    return TRUE;
-}
-
 // Unattended runs answer the page's "leave this page?" question themselves,
 // like any other dialog; a person gets the engine's own dialog.
 gboolean answerBeforeUnload(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
@@ -42,11 +35,13 @@ gboolean answerBeforeUnload(WebKitWebView*, WebKitScriptDialog* dialog, gpointer
 
 } // namespace
 
-TillClient::TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::function<void()> quitMainLoop)
-    : m_engine(engine), m_consoleLog(consoleLog),
+TillClient::TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, DocumentTrust trust,
+                       std::function<void()> quitMainLoop)
+    : m_engine(engine), m_consoleLog(consoleLog), m_policy(std::move(trust)),
       m_downloads(DownloadSaver::userFolder(G_USER_DIRECTORY_DOCUMENTS, "Documents"),
                   DownloadSaver::Completion::Silent),
       m_windows(*this, std::move(quitMainLoop)) {
+    m_downloads.acceptOnlyFrom([this](const char* uri) { return m_policy.acceptsDownloadFrom(uri); });
     m_downloads.watch(m_engine.context());
 }
 
@@ -80,16 +75,33 @@ void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
             return client->handleUserMessage(message);
         }),
         this);
-    g_signal_connect(view, "permission-request", G_CALLBACK(grantGeolocation), nullptr);
+    m_policy.guard(view, view == m_mainBrowser);
     g_signal_connect(view, "script-dialog", G_CALLBACK(answerBeforeUnload), nullptr);
 }
 
-GtkWidget* TillClient::createPopup(WebKitWebView* opener, WebKitNavigationAction*) {
+GtkWidget* TillClient::createPopup(WebKitWebView* opener, WebKitNavigationAction* action) {
+    if (!m_policy.keepsOpener(action))
+        return openWithoutOpener(action);
     WebKitWebView* popup = m_engine.createRelatedView(opener);
     GtkWidget* window = BrowserWindows::newWindow(popup);
     g_object_set_data(G_OBJECT(window), openerKey, m_windows.windowOf(opener));
     attach(popup, window);
     return GTK_WIDGET(popup);
+}
+
+// A foreign page in a popup of the till must not reach the till page through
+// window.opener: it opens in a browser of its own, in a web process of its
+// own, as if the page had asked for "noopener" (window.open answers null).
+GtkWidget* TillClient::openWithoutOpener(WebKitNavigationAction* action) {
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* frameName = webkit_navigation_action_get_frame_name(action);
+    diagnostic("till", std::string("opening ") + uri + " without an opener: not a till page");
+    WebKitWebView* popup = m_engine.createView();
+    GtkWidget* window = BrowserWindows::newWindow(popup);
+    attach(popup, window);
+    webkit_web_view_load_uri(popup, uri);
+    placeAndShowPopup(popup, frameName ? frameName : "");
+    return nullptr;
 }
 
 void TillClient::showPopup(WebKitWebView* view) {

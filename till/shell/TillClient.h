@@ -6,6 +6,7 @@
 #include "browser/PageProcessEnd.h"
 #include "browser/PopupPlacement.h"
 #include "till/shell/ConsoleLog.h"
+#include "till/shell/TillPagePolicy.h"
 
 #include <functional>
 #include <gtk/gtk.h>
@@ -19,8 +20,11 @@ namespace kovra {
 class TillClient final : private BrowserWindows::Client {
 public:
     static constexpr char startAddress[] = "file:///Plovia/assets/www/index.html";
+    // The start address's folder: every file under it is the till's own.
+    static constexpr char pageFolder[] = "/Plovia/assets/www";
 
-    TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, std::function<void()> quitMainLoop);
+    TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, DocumentTrust trust,
+               std::function<void()> quitMainLoop);
     ~TillClient();
     TillClient(const TillClient&) = delete;
     TillClient& operator=(const TillClient&) = delete;
@@ -35,6 +39,7 @@ public:
 
 private:
     void attach(WebKitWebView* view, GtkWidget* window);
+    GtkWidget* openWithoutOpener(WebKitNavigationAction* action);
     void placeAndShowPopup(WebKitWebView* view, const std::string& frameName);
     bool handleUserMessage(WebKitUserMessage* message);
     void pageFinishedLoading(WebKitWebView* view);
@@ -50,6 +55,7 @@ private:
 
     BrowserEngine& m_engine;
     ConsoleLog& m_consoleLog;
+    TillPagePolicy m_policy;
     DownloadSaver m_downloads;
     WebKitWebView* m_mainBrowser = nullptr;
     bool m_closing = false;
