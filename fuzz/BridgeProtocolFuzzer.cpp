@@ -38,7 +38,7 @@ void unpackEvery(GVariant* variant) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    for (const char* type : {"(sas)", "(b)", "(ssu)"}) {
+    for (const char* type : {"(ssas)", "(b)", "(ssu)"}) {
         g_autoptr(GVariant) variant = variantOf(G_VARIANT_TYPE(type), data, size);
         unpackEvery(variant);
     }
