@@ -74,6 +74,13 @@ void makeRootFolder(const std::string& path, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0);
 }
 
+// `queue` a link to a folder that the backend could write in if it
+// followed the link.
+void plantLink(const std::string& queue, const std::string& reached) {
+    makeSpoolerFolder(reached);
+    std::filesystem::create_directory_symlink(reached, queue);
+}
+
 // Until the scheduler's log has `text` `count` times.
 bool waitForLog(const test::PrivateCups& cups, const std::string& text, int count,
                 std::chrono::milliseconds wait) {
@@ -168,16 +175,14 @@ TEST(CupsBackendProgramTest, FoldersThatOthersCouldTamperWithAreRefusedAndNothin
         // through it would reach in `reached`.
         std::function<void(const std::string& queue, const std::string& reached)> make;
         int exitCode;
+        // Run as root (as CUPS runs a backend of mode 0700), or as the
+        // spooler user (as it runs the package's, of mode 0755).
+        bool asSpoolerUser = false;
     };
     const std::vector<Case> cases = {
         {"the spooler user's, 0755",
          [](const std::string& queue, const std::string&) { makeSpoolerFolder(queue); }, 0},
-        {"a planted link to a folder the spooler user could write",
-         [](const std::string& queue, const std::string& reached) {
-             makeSpoolerFolder(reached);
-             std::filesystem::create_directory_symlink(reached, queue);
-         },
-         1},
+        {"a planted link to a folder the spooler user could write", plantLink, 1},
         {"writable by all, sticky like /var/tmp",
          [](const std::string& queue, const std::string&) { makeRootFolder(queue, 01777); }, 1},
         {"the spooler user's but writable by its group",
@@ -190,6 +195,9 @@ TEST(CupsBackendProgramTest, FoldersThatOthersCouldTamperWithAreRefusedAndNothin
              ASSERT_EQ(::chown(queue.c_str(), 65534, 65534), 0);
          },
          1},
+        {"the spooler user's, run as that user",
+         [](const std::string& queue, const std::string&) { makeSpoolerFolder(queue); }, 0, true},
+        {"a planted link, run as the spooler user", plantLink, 1, true},
     };
     for (const Case& c : cases) {
         test::TemporaryDirectory area;
@@ -198,9 +206,12 @@ TEST(CupsBackendProgramTest, FoldersThatOthersCouldTamperWithAreRefusedAndNothin
         const std::string queue = area.file("queue");
         const std::string reached = area.file("reached");
         c.make(queue, reached);
-        auto backend =
-            ChildProcess::spawn("/usr/bin/env", {"env", "DEVICE_URI=kovrapreview:" + queue, backendProgram,
-                                                 "1", "user", "title", "1", "", area.file("job")});
+        const std::string device = "DEVICE_URI=kovrapreview:" + queue;
+        std::vector<std::string> command = {"env", device, backendProgram,  "1", "user", "title",
+                                            "1",   "",     area.file("job")};
+        if (c.asSpoolerUser)
+            command.insert(command.begin(), {"setpriv", "--reuid=lp", "--regid=lp", "--clear-groups"});
+        auto backend = ChildProcess::spawn(c.asSpoolerUser ? "/usr/bin/setpriv" : "/usr/bin/env", command);
         ASSERT_TRUE(backend);
         EXPECT_EQ(backend->wait(), c.exitCode) << c.what;
         const std::string written = std::filesystem::is_symlink(queue) ? reached : queue;
@@ -222,10 +233,7 @@ TEST(CupsBackendTest, AJobOnARawQueueBecomesATicketInTheQueuesFolder) {
     // GBK "你好", then a full cut.
     const std::string job = "\x1b@Hello\n\xc4\xe3\xba\xc3\n\x1dV\x00"s;
     tickets.write("job.bin", job);
-    auto lp = ChildProcess::spawn("/usr/bin/lp", {"lp", "-h", cups.server(), "-d", "KovraPreview", "-o",
-                                                  "raw", tickets.file("job.bin")});
-    ASSERT_TRUE(lp);
-    ASSERT_EQ(lp->wait(), 0);
+    ASSERT_TRUE(submit(cups, "KovraPreview", tickets.file("job.bin")));
     ASSERT_TRUE(waitForFile(tickets.file("0001.txt"), 20s)) << cups.errorLog();
     EXPECT_TRUE(cups.waitUntilIdle());
     EXPECT_EQ(readFile(tickets.file("0001.bin")), job);
@@ -240,10 +248,7 @@ TEST(CupsBackendTest, AJobOnARawQueueBecomesATicketInTheQueuesFolder) {
 TEST(CupsBackendTest, APlantedLinkOrAFolderAllMayWriteIsRefusedAndNothingIsWritten) {
     test::TemporaryDirectory area;
     ::chmod(area.path().c_str(), 0755);
-    // Where the link leads: a folder the backend could write in if it
-    // followed the link.
-    makeSpoolerFolder(area.file("elsewhere"));
-    std::filesystem::create_directory_symlink(area.file("elsewhere"), area.file("linked"));
+    plantLink(area.file("linked"), area.file("elsewhere"));
     makeRootFolder(area.file("shared"), 01777);
     area.write("job.bin", "\x1b@Hello\n");
 
