@@ -65,6 +65,7 @@ sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@INSTALLED_SIZE@/$inst
     -e "s/@SHLIB_DEPENDS@/$shlib_depends/" "$root/packaging/control.in" >"$stage/root/DEBIAN/control"
 (cd "$stage/root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) >"$stage/root/DEBIAN/md5sums"
 chmod 0644 "$stage/root/DEBIAN/control" "$stage/root/DEBIAN/md5sums"
+install -m 0755 "$root/packaging/postinst" "$stage/root/DEBIAN/postinst"
 
 out=${out:-$build}
 mkdir -p "$out"

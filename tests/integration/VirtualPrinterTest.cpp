@@ -12,17 +12,20 @@
 #include "tests/fixtures/TestPaths.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <set>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -42,6 +45,13 @@ std::string readFile(const std::string& path) {
     std::stringstream contents;
     contents << in.rdbuf();
     return contents.str();
+}
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 // One client connection, as a till or a spooler backend makes it.
@@ -265,12 +275,39 @@ TEST_F(VirtualPrinterTest, StoppingKeepsTheTicketsOfOpenConnections) {
     EXPECT_EQ(bin(1), "unfinished");
 }
 
+TEST_F(VirtualPrinterTest, ClientsThatTrickleBytesLoseTheirSlotsAtTheConnectionDeadline) {
+    start({.idleTimeout = 1s, .connectionTime = 2s, .maxTicketBytes = 1000, .maxConnections = 2});
+    // Both slots, each kept busy with a byte well within the idle time.
+    std::vector<std::jthread> tricklers;
+    std::atomic<int> ended = 0;
+    for (int i = 0; i < 2; ++i) {
+        tricklers.emplace_back([this, &ended] {
+            Client trickler(printerAddress, port);
+            for (int byte = 0; byte < 100; ++byte) {
+                if (!trickler.send("x") || trickler.endedByPrinter(200ms)) {
+                    ++ended;
+                    return;
+                }
+            }
+        });
+    }
+    tricklers.clear();
+    EXPECT_EQ(ended, 2);
+    Client next(printerAddress, port);
+    ASSERT_TRUE(next.send("next\n"));
+    next.close();
+    const auto stored = waitForTickets(3);
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(bin(3), "next\n");
+}
+
 TEST(TicketFolderTest, NumbersGoOnFromTheHighestInTheFolderAndTwoWritersNeverShareOne) {
     test::TemporaryDirectory directory;
     directory.write("0041.txt", "left by an earlier run");
     directory.write("0007.bin", "x");
     directory.write("123.png", "too short for a ticket name");
     directory.write("99999.txtx", "not a ticket extension");
+    directory.write("99999999.txt", "past the numbers: not a ticket");
     TicketFolder first(directory.path(), 576);
     // A second process on the same folder, for example the spooler backend.
     TicketFolder second(directory.path(), 384);
@@ -296,6 +333,64 @@ TEST(TicketFolderTest, NumbersGoOnFromTheHighestInTheFolderAndTwoWritersNeverSha
     // Nothing half-written is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST(TicketFolderTest, WhenTheNumbersAreUsedUpTheErrorSaysSo) {
+    test::TemporaryDirectory directory;
+    directory.write(TicketFolder::name(TicketFolder::maxTicketNumber) + ".bin", "the last number");
+    TicketFolder folder(directory.path(), 576);
+    std::string error;
+    EXPECT_FALSE(folder.store(std::vector<std::uint8_t>{'A'}, &error));
+    EXPECT_NE(error.find("used up"), std::string::npos) << error;
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"9999999.bin"});
+}
+
+TEST(TicketFolderTest, TheOldestTicketsGoFirstOnceTheFolderIsFull) {
+    test::TemporaryDirectory directory;
+    // Tickets of 1000 bytes each take a little more with their picture and
+    // transcript: three fit into 4500 bytes but never four.
+    TicketFolder byCount(directory.path(), 576, {.maxTickets = 3, .maxBytes = 1u << 30, .minFreeBytes = 1});
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(byCount.store(std::vector<std::uint8_t>(1000, 'a')));
+    EXPECT_EQ(namesIn(directory.path()),
+              (std::set<std::string>{"0003.bin", "0003.png", "0003.txt", "0004.bin", "0004.png", "0004.txt",
+                                     "0005.bin", "0005.png", "0005.txt"}));
+
+    TicketFolder byBytes(directory.path(), 576, {.maxTickets = 1000, .maxBytes = 4500, .minFreeBytes = 1});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(byBytes.store(std::vector<std::uint8_t>(1000, 'b')));
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        total += entry.file_size();
+    EXPECT_LE(total, 4500u);
+    EXPECT_TRUE(std::filesystem::exists(directory.file("0008.bin")));
+    EXPECT_FALSE(std::filesystem::exists(directory.file("0005.bin")));
+}
+
+TEST(TicketFolderTest, BelowTheFreeSpaceFloorNoTicketIsKept) {
+    test::TemporaryDirectory directory;
+    directory.write("0001.bin", "an older ticket");
+    // More than any disk has free.
+    TicketFolder folder(directory.path(), 576, {.minFreeBytes = 1ull << 62});
+    std::string error;
+    EXPECT_FALSE(folder.store(std::vector<std::uint8_t>{'A'}, &error));
+    EXPECT_NE(error.find("free on the disk"), std::string::npos) << error;
+    // The older tickets were given up for the new one, and still it did not fit.
+    EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{});
+}
+
+TEST(TicketFolderTest, TheTranscriptOfFewBytesThatFeedMuchPaperIsCapped) {
+    test::TemporaryDirectory directory;
+    TicketFolder folder(directory.path(), 576);
+    std::string feeds;
+    for (int i = 0; i < 20000; ++i)
+        feeds += "\x1b"
+                 "d\xff";
+    const auto ticket = folder.store({reinterpret_cast<const std::uint8_t*>(feeds.data()), feeds.size()});
+    ASSERT_TRUE(ticket);
+    const std::string transcript = readFile(directory.file("0001.txt"));
+    EXPECT_LE(transcript.size(), 64 * 1024 + 16 * feeds.size() + 64);
+    EXPECT_TRUE(transcript.ends_with("\n[transcript truncated]\n"));
 }
 
 TEST(PreviewHttpViewTest, OnlyTicketNamesAreServedAndLastMeansTheNewestPicture) {
@@ -324,13 +419,90 @@ TEST(PreviewHttpViewTest, OnlyTicketNamesAreServedAndLastMeansTheNewestPicture) 
     EXPECT_FALSE(PreviewHttpView(folder).listen(*parseListenAddress("0.0.0.0:0"), error));
     std::jthread loop([&] { view.run(); });
     Client client(viewAddress, view.port());
-    client.send("GET /last.png?t=1 HTTP/1.1\r\nHost: x\r\n\r\n");
+    client.send("GET /last.png?t=1 HTTP/1.1\r\nHost: 127.0.0.172:" + std::to_string(view.port()) +
+                "\r\n\r\n");
     const std::string response = client.receive(4096);
     EXPECT_TRUE(response.starts_with("HTTP/1.0 200 OK\r\n")) << response;
     EXPECT_TRUE(response.ends_with("\r\n\r\nnewest")) << response;
+    // No other site's page may read it.
+    EXPECT_EQ(response.find("Access-Control-Allow-Origin"), std::string::npos) << response;
     Client oversized(viewAddress, view.port());
     oversized.send("GET /" + std::string(9000, 'a') + " HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(oversized.receive(64).starts_with("HTTP/1.0 400"));
+    view.stop();
+}
+
+// A request for /0001.txt with the given Host header lines; the status line
+// of the answer.
+std::string statusFor(int port, const std::string& hostLines) {
+    Client client(viewAddress, port);
+    client.send("GET /0001.txt HTTP/1.1\r\n" + hostLines + "\r\n");
+    const std::string response = client.receive(4096);
+    return response.substr(0, response.find("\r\n"));
+}
+
+TEST(PreviewHttpViewTest, OnlyRequestsThatNameThisMachineByALoopbackHostAreAnswered) {
+    test::TemporaryDirectory directory;
+    directory.write("0001.txt", "a ticket");
+    TicketFolder folder(directory.path(), 576);
+    PreviewHttpView view(folder);
+    std::string error;
+    ASSERT_TRUE(view.listen(*parseListenAddress(std::string(viewAddress) + ":0"), error)) << error;
+    std::jthread loop([&] { view.run(); });
+    struct Case {
+        std::string hostLines;
+        bool answered;
+    };
+    const std::vector<Case> cases = {
+        {"Host: 127.0.0.172:9180\r\n", true},
+        {"Host: 127.0.0.1\r\n", true},
+        {"host:  LocalHost:80 \r\n", true},
+        {"Host: localhost.\r\n", true},
+        {"Host: [::1]:9180\r\n", true},
+        // A page of another site that had its name point at 127.0.0.1.
+        {"Host: tickets.attacker.example:9180\r\n", false},
+        {"Host: 127.0.0.1.attacker.example\r\n", false},
+        {"Host: localhost.attacker.example\r\n", false},
+        {"Host: 10.0.0.5:9180\r\n", false},
+        {"Host: 127.0.0.1:9180x\r\n", false},
+        {"Host: [::2]\r\n", false},
+        {"Host: 0x7f.1\r\n", false},
+        {"", false},
+        {"Host: 127.0.0.1\r\nHost: attacker.example\r\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(statusFor(view.port(), c.hostLines),
+                  c.answered ? "HTTP/1.0 200 OK" : "HTTP/1.0 403 Forbidden")
+            << c.hostLines;
+    view.stop();
+}
+
+TEST(PreviewHttpViewTest, AFifoNamedLikeATicketAndSlowClientsDoNotHoldUpTheView) {
+    test::TemporaryDirectory directory;
+    directory.write("0001.png", "a picture");
+    ASSERT_EQ(mkfifo(directory.file("0002.txt").c_str(), 0644), 0);
+    TicketFolder folder(directory.path(), 576);
+    PreviewHttpView view(folder);
+    std::string error;
+    ASSERT_TRUE(view.listen(*parseListenAddress(std::string(viewAddress) + ":0"), error)) << error;
+    std::jthread loop([&] { view.run(); });
+    const std::string host = "Host: localhost\r\n";
+
+    // Clients that connect and say nothing, or half a request.
+    std::vector<std::unique_ptr<Client>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<Client>(viewAddress, view.port()));
+        if (i % 2)
+            slow.back()->send("GET /0001.png HTTP/1.1\r\n");
+    }
+    Client fifo(viewAddress, view.port());
+    fifo.send("GET /0002.txt HTTP/1.1\r\n" + host + "\r\n");
+    EXPECT_TRUE(fifo.receive(4096, 10s).starts_with("HTTP/1.0 404 ")) << "the FIFO is no ticket";
+    Client page(viewAddress, view.port());
+    page.send("GET /last.png HTTP/1.1\r\n" + host + "\r\n");
+    const std::string answer = page.receive(4096, 10s);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK")) << answer;
+    EXPECT_TRUE(answer.ends_with("a picture")) << answer;
     view.stop();
 }
 
@@ -350,6 +522,13 @@ TEST(VirtualPrinterOptionsTest, OnlyUsableCommandLinesAreAccepted) {
         {{"--out", "/tmp/t", "--listen", "localhost:9100"}, false},
         {{"--out", "/tmp/t", "--idle-seconds", "0"}, false},
         {{"--out", "/tmp/t", "--max-bytes", "-5"}, false},
+        {{"--out", "/tmp/t", "--max-seconds", "30", "--keep-tickets", "50", "--keep-megabytes", "20",
+          "--min-free-megabytes", "10"},
+         true},
+        {{"--out", "/tmp/t", "--max-seconds", "0"}, false},
+        {{"--out", "/tmp/t", "--keep-tickets", "0"}, false},
+        {{"--out", "/tmp/t", "--keep-megabytes", "-1"}, false},
+        {{"--out", "/tmp/t", "--min-free-megabytes", "x"}, false},
         {{"--out"}, false},
         {{"--out", ""}, false},
         {{"--out", "/tmp/t", "--colour", "red"}, false},

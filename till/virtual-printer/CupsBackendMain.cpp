@@ -5,8 +5,13 @@
 //   kovrapreview job user title copies options [file]
 //
 // The queue's device address is "kovrapreview:/FOLDER" (see CupsDeviceUri).
+// Installed world-executable it runs as "lp"; run as root (mode 0700) it
+// opens the folder and reads the job, then becomes "lp" before the job's
+// bytes are interpreted and any file is written.
 
 #include "till/virtual-printer/CupsDeviceUri.h"
+#include "till/virtual-printer/SpoolerFolder.h"
+#include "till/virtual-printer/SpoolerUser.h"
 #include "till/virtual-printer/TicketFolder.h"
 #include "till/virtual-printer/UniqueFd.h"
 #include "till/virtual-printer/VirtualPrinterServer.h"
@@ -16,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cups/backend.h>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -25,31 +31,29 @@ using namespace kovra::vprinter;
 
 namespace {
 
-constexpr int backendOk = 0;
-constexpr int backendFailed = 1;
+enum class JobRead { complete, tooLarge, failed };
 
-// Reads the whole job, up to the same limit as a network ticket; false when
-// the job is larger or cannot be read.
-bool readJob(int fd, std::size_t limit, std::vector<std::uint8_t>& job) {
+// Reads the whole job, up to the same limit as a network ticket.
+JobRead readJob(int fd, std::size_t limit, std::vector<std::uint8_t>& job) {
     std::uint8_t chunk[65536];
     while (true) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return false;
+            return JobRead::failed;
         if (got == 0)
-            return true;
+            return JobRead::complete;
         if (job.size() + static_cast<std::size_t>(got) > limit)
-            return false;
+            return JobRead::tooLarge;
         job.insert(job.end(), chunk, chunk + got);
     }
 }
 
-int fail(const std::string& why) {
+int fail(const std::string& why, int status = CUPS_BACKEND_FAILED) {
     // CUPS reads these prefixes from a backend's standard error.
     std::fprintf(stderr, "ERROR: kovrapreview: %s\n", why.c_str());
-    return backendFailed;
+    return status;
 }
 
 } // namespace
@@ -57,11 +61,11 @@ int fail(const std::string& why) {
 int main(int argc, char** argv) {
     if (argc == 1) {
         std::puts("direct kovrapreview \"Kovra Receipt Preview\" \"Kovra receipt preview folder\"");
-        return backendOk;
+        return CUPS_BACKEND_OK;
     }
     if (argc != 6 && argc != 7) {
         std::fputs("Usage: kovrapreview job-id user title copies options [file]\n", stderr);
-        return backendFailed;
+        return CUPS_BACKEND_FAILED;
     }
     std::signal(SIGPIPE, SIG_IGN);
     const char* deviceUri = std::getenv("DEVICE_URI");
@@ -69,20 +73,30 @@ int main(int argc, char** argv) {
     const auto device = parseCupsDeviceUri(uri);
     if (!device)
         return fail("refusing the device address " + uri + " (wanted kovrapreview:/ABSOLUTE/FOLDER)");
+    std::string error;
+    UniqueFd folderHandle = openSpoolerFolder(device->folder, error);
+    if (!folderHandle.valid())
+        return fail(error);
 
     UniqueFd input(argc == 7 ? ::open(argv[6], O_RDONLY | O_CLOEXEC) : ::dup(STDIN_FILENO));
     if (!input.valid())
         return fail(std::string("cannot open the job: ") + std::strerror(errno));
     std::vector<std::uint8_t> job;
-    if (!readJob(input.get(), ServerLimits{}.maxTicketBytes, job))
-        return fail("the job cannot be read or is larger than " +
-                    std::to_string(ServerLimits{}.maxTicketBytes) + " bytes");
+    const std::size_t limit = ServerLimits{}.maxTicketBytes;
+    const JobRead read = readJob(input.get(), limit, job);
+    // Sent again, it would be just as large: cancel it instead of retrying.
+    if (read == JobRead::tooLarge)
+        return fail("the job is larger than " + std::to_string(limit) + " bytes", CUPS_BACKEND_CANCEL);
+    if (read == JobRead::failed)
+        return fail(std::string("cannot read the job: ") + std::strerror(errno));
+    input.reset();
 
-    TicketFolder folder(device->folder, device->paperDots);
-    std::string error;
+    if (!dropToSpoolerUser(error))
+        return fail(error);
+    TicketFolder folder(std::move(folderHandle), device->folder, device->paperDots);
     const auto ticket = folder.store(job, &error);
     if (!ticket)
         return fail(error);
     std::fprintf(stderr, "INFO: %s\n", ticket->summary().c_str());
-    return backendOk;
+    return CUPS_BACKEND_OK;
 }

@@ -4,16 +4,19 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace kovra::vprinter {
 
 namespace {
+
+// Bounds the search for an unused temporary name.
+constexpr int maxNameAttempts = 100;
 
 bool writeAll(int fd, std::string_view contents) {
     while (!contents.empty()) {
@@ -27,41 +30,72 @@ bool writeAll(int fd, std::string_view contents) {
     return true;
 }
 
+std::string randomTemporaryName() {
+    unsigned long long bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+        bits ^=
+            static_cast<unsigned long long>(getpid()) << 32 ^ static_cast<unsigned long long>(time(nullptr));
+    char name[40];
+    std::snprintf(name, sizeof name, ".incoming-%016llx", bits);
+    return name;
+}
+
+// A new file that did not exist before, never reached through a link.
+UniqueFd createExclusive(int directory, std::string& name) {
+    for (int attempt = 0; attempt < maxNameAttempts; ++attempt) {
+        name = randomTemporaryName();
+        // Tickets are for people to look at: readable by all, written by us.
+        UniqueFd file(
+            ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (file.valid() || errno != EEXIST)
+            return file;
+    }
+    return UniqueFd();
+}
+
 } // namespace
 
-std::string writeSyncedTemporary(const std::string& directory, std::string_view contents,
-                                 std::string& error) {
-    std::string pattern = directory + "/.incoming-XXXXXX";
-    std::vector<char> path(pattern.begin(), pattern.end());
-    path.push_back('\0');
-    UniqueFd file(mkostemp(path.data(), O_CLOEXEC));
+std::string writeSyncedTemporary(int directory, std::string_view contents, std::string& error) {
+    std::string name;
+    UniqueFd file = createExclusive(directory, name);
     if (!file.valid()) {
-        error = "cannot create a file in " + directory + ": " + std::strerror(errno);
+        error = std::string("cannot create a file: ") + std::strerror(errno);
         return {};
     }
-    // Tickets are for people to look at; mkostemp makes them private.
+    // The umask may have taken bits away from the mode asked for.
     const bool written =
         fchmod(file.get(), 0644) == 0 && writeAll(file.get(), contents) && fsync(file.get()) == 0;
     if (!written) {
-        error = std::string("cannot write ") + path.data() + ": " + std::strerror(errno);
-        ::unlink(path.data());
+        error = "cannot write " + name + ": " + std::strerror(errno);
+        ::unlinkat(directory, name.c_str(), 0);
         return {};
     }
-    return path.data();
+    return name;
 }
 
-bool replaceWith(const std::string& temporaryPath, const std::string& path, std::string& error) {
-    if (std::rename(temporaryPath.c_str(), path.c_str()) == 0)
+bool replaceWith(int directory, const std::string& temporaryName, const std::string& name,
+                 std::string& error) {
+    if (::renameat(directory, temporaryName.c_str(), directory, name.c_str()) == 0)
         return true;
-    error = "cannot rename to " + path + ": " + std::strerror(errno);
-    ::unlink(temporaryPath.c_str());
+    error = "cannot rename to " + name + ": " + std::strerror(errno);
+    ::unlinkat(directory, temporaryName.c_str(), 0);
     return false;
 }
 
-void syncDirectory(const std::string& directory) {
-    UniqueFd folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid())
-        fsync(folder.get());
+bool renameWithoutReplacing(int directory, const std::string& temporaryName, const std::string& name) {
+    if (renameat2(directory, temporaryName.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without RENAME_NOREPLACE still refuse to link over a name.
+    if (::linkat(directory, temporaryName.c_str(), directory, name.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(directory, temporaryName.c_str(), 0);
+    return true;
+}
+
+void syncDirectory(int directory) {
+    fsync(directory);
 }
 
 } // namespace kovra::vprinter

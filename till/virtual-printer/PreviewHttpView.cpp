@@ -1,14 +1,20 @@
 #include "till/virtual-printer/PreviewHttpView.h"
 
 #include "till/virtual-printer/ListenAddress.h"
+#include "till/virtual-printer/LoopbackHost.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace kovra::vprinter {
 
@@ -17,6 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t maxRequestHead = 8192;
 constexpr auto requestTime = std::chrono::seconds(2);
+constexpr auto responseTime = std::chrono::seconds(10);
+// Requests served at once; more wait in the listen queue. Each holds a
+// thread for at most requestTime + responseTime.
+constexpr int servingThreads = 32;
 // A ticket's files are bounded by the printer's limits; this only guards
 // against a file that someone else put in the folder.
 constexpr off_t maxServedBytes = 64 * 1024 * 1024;
@@ -29,24 +39,41 @@ std::string_view contentType(std::string_view fileName) {
     return "application/octet-stream";
 }
 
-void sendAll(int socket, std::string_view data) {
+// Waits for the socket until the deadline; false when the time is up.
+bool waitFor(int socket, short events, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd ready{socket, events, 0};
+    return left > 0 && poll(&ready, 1, static_cast<int>(left)) > 0;
+}
+
+// Gives up at the deadline: a client that reads slowly must not keep a
+// serving thread for ever.
+void sendAll(int socket, std::string_view data, Clock::time_point deadline) {
     while (!data.empty()) {
         const ssize_t sent = ::send(socket, data.data(), data.size(), MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EAGAIN || errno == EINTR) && waitFor(socket, POLLOUT, deadline))
+            continue;
         if (sent <= 0)
             return;
         data.remove_prefix(static_cast<std::size_t>(sent));
     }
 }
 
-void respond(int socket, std::string_view status, std::string_view type, std::string_view body,
-             bool withBody) {
-    std::string head =
-        "HTTP/1.0 " + std::string(status) + "\r\nContent-Type: " + std::string(type) +
-        "\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\nCache-Control: no-store\r\nAccess-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n";
-    sendAll(socket, head);
+// No Access-Control-Allow-Origin: the page shows the picture with an <img>,
+// which needs none, and no other site may read the tickets.
+void sendHead(int socket, std::string_view status, std::string_view type, std::uint64_t length,
+              Clock::time_point deadline) {
+    const std::string head = "HTTP/1.0 " + std::string(status) + "\r\nContent-Type: " + std::string(type) +
+                             "\r\nContent-Length: " + std::to_string(length) +
+                             "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+    sendAll(socket, head, deadline);
+}
+
+void respond(int socket, std::string_view status, std::string_view body, bool withBody) {
+    const auto deadline = Clock::now() + responseTime;
+    sendHead(socket, status, "text/plain", body.size(), deadline);
     if (withBody)
-        sendAll(socket, body);
+        sendAll(socket, body, deadline);
 }
 
 // The request head up to its blank line, or empty when it does not come in
@@ -56,12 +83,11 @@ std::string readRequestHead(int socket) {
     const auto deadline = Clock::now() + requestTime;
     char chunk[1024];
     while (head.find("\r\n\r\n") == std::string::npos && head.find("\n\n") == std::string::npos) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd ready{socket, POLLIN, 0};
-        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0)
+        if (!waitFor(socket, POLLIN, deadline))
             return {};
         const ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
         if (got <= 0 || head.size() + static_cast<std::size_t>(got) > maxRequestHead)
             return {};
         head.append(chunk, static_cast<std::size_t>(got));
@@ -69,22 +95,55 @@ std::string readRequestHead(int socket) {
     return head;
 }
 
-std::optional<std::string> readSmallFile(const std::string& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+// The values of one header line ("Host"), in the order they came.
+std::vector<std::string_view> headerValues(std::string_view head, std::string_view name) {
+    std::vector<std::string_view> values;
+    std::size_t start = head.find('\n');
+    while (start != std::string_view::npos && start + 1 < head.size()) {
+        const std::size_t end = std::min(head.find('\n', start + 1), head.size());
+        std::string_view line = head.substr(start + 1, end - start - 1);
+        if (line.ends_with("\r"))
+            line.remove_suffix(1);
+        const auto colon = line.find(':');
+        const auto sameName = [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        };
+        if (colon == name.size() && std::equal(name.begin(), name.end(), line.begin(), sameName)) {
+            std::string_view value = line.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+                value.remove_suffix(1);
+            values.push_back(value);
+        }
+        start = end;
+    }
+    return values;
+}
+
+// Only a regular file, opened without waiting: a FIFO or a device with a
+// ticket's name must not hang the view. Invalid when there is none.
+UniqueFd openTicketFile(int directory, const std::string& fileName, std::uint64_t& size) {
+    UniqueFd file(::openat(directory, fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat info {};
     if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_size > maxServedBytes)
-        return std::nullopt;
-    std::string contents(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t got = ::read(file.get(), contents.data() + done, contents.size() - done);
+        return UniqueFd();
+    size = static_cast<std::uint64_t>(info.st_size);
+    return file;
+}
+
+// In pieces, so that the clients served at once never hold more than a
+// piece each in memory.
+void sendFile(int socket, int file, std::uint64_t size, Clock::time_point deadline) {
+    char piece[64 * 1024];
+    while (size > 0) {
+        const ssize_t got = ::read(file, piece, std::min<std::uint64_t>(size, sizeof piece));
         if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
+            return; // the file shrank under us: the client sees a short answer
+        sendAll(socket, {piece, static_cast<std::size_t>(got)}, deadline);
+        size -= static_cast<std::uint64_t>(got);
     }
-    contents.resize(done);
-    return contents;
 }
 
 } // namespace
@@ -130,6 +189,14 @@ std::optional<std::string> PreviewHttpView::fileFor(std::string_view target, con
 }
 
 void PreviewHttpView::run() {
+    std::vector<std::jthread> helpers;
+    for (int i = 1; i < servingThreads; ++i)
+        helpers.emplace_back([this] { serveClients(); });
+    serveClients();
+}
+
+void PreviewHttpView::serveClients() {
+    // The stop event stays set once written, so every thread sees it.
     while (true) {
         pollfd watched[2] = {{m_listener.get(), POLLIN, 0}, {m_stopEvent.get(), POLLIN, 0}};
         if (poll(watched, 2, -1) < 0 && errno != EINTR)
@@ -138,12 +205,10 @@ void PreviewHttpView::run() {
             return;
         if (!watched[0].revents)
             continue;
-        UniqueFd client(accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!client.valid())
-            continue;
-        const timeval sendTime{2, 0};
-        setsockopt(client.get(), SOL_SOCKET, SO_SNDTIMEO, &sendTime, sizeof sendTime);
-        serve(client.get());
+        // Several threads wake for one client; the others find none.
+        UniqueFd client(accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (client.valid())
+            serve(client.get());
     }
 }
 
@@ -152,16 +217,23 @@ void PreviewHttpView::serve(int client) {
     const auto firstSpace = head.find(' ');
     const auto secondSpace = head.find(' ', firstSpace + 1);
     if (head.empty() || firstSpace == std::string::npos || secondSpace == std::string::npos)
-        return respond(client, "400 Bad Request", "text/plain", "bad request\n", true);
+        return respond(client, "400 Bad Request", "bad request\n", true);
     const std::string method = head.substr(0, firstSpace);
     if (method != "GET" && method != "HEAD")
-        return respond(client, "405 Method Not Allowed", "text/plain", "GET only\n", true);
+        return respond(client, "405 Method Not Allowed", "GET only\n", true);
+    const auto hosts = headerValues(head, "Host");
+    if (hosts.size() != 1 || !namesLoopback(hosts.front()))
+        return respond(client, "403 Forbidden", "ask by a loopback address or localhost\n", method == "GET");
     const std::string target = head.substr(firstSpace + 1, secondSpace - firstSpace - 1);
     const auto fileName = fileFor(target, m_folder);
-    const auto contents = fileName ? readSmallFile(m_folder.directory() + "/" + *fileName) : std::nullopt;
-    if (!contents)
-        return respond(client, "404 Not Found", "text/plain", "no such ticket\n", method == "GET");
-    respond(client, "200 OK", contentType(*fileName), *contents, method == "GET");
+    std::uint64_t size = 0;
+    const UniqueFd file = fileName ? openTicketFile(m_folder.descriptor(), *fileName, size) : UniqueFd();
+    if (!file.valid())
+        return respond(client, "404 Not Found", "no such ticket\n", method == "GET");
+    const auto deadline = Clock::now() + responseTime;
+    sendHead(client, "200 OK", contentType(*fileName), size, deadline);
+    if (method == "GET")
+        sendFile(client, file.get(), size, deadline);
 }
 
 } // namespace kovra::vprinter

@@ -13,8 +13,10 @@ namespace kovra::vprinter {
 // A small read-only web view of the ticket folder, so that a page can show
 // the last ticket: GET /last.png, /last.txt and /NNNN.png|.txt|.bin. Only
 // names of that form are served, looked up in the folder by the number; no
-// part of the request ever becomes a path. Listens on loopback only and
-// serves one request at a time, each bounded in size and time.
+// part of the request ever becomes a path, and only regular files are
+// read. Listens on loopback only, answers only requests that name it by a
+// loopback Host, and serves several requests at once, each bounded in size
+// and time, so that slow clients cannot shut out the page.
 class PreviewHttpView {
 public:
     explicit PreviewHttpView(const TicketFolder& folder);
@@ -22,6 +24,7 @@ public:
     // Refuses an address outside 127.0.0.0/8.
     bool listen(const sockaddr_in& address, std::string& error);
     int port() const;
+    // Serves on several threads until stop().
     void run();
     // Safe from any thread and from a signal handler.
     void stop();
@@ -31,6 +34,7 @@ public:
     static std::optional<std::string> fileFor(std::string_view target, const TicketFolder& folder);
 
 private:
+    void serveClients();
     void serve(int client);
 
     const TicketFolder& m_folder;

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     if (!std::filesystem::is_directory(options->folder))
         return fail("cannot use the folder " + options->folder);
 
-    TicketFolder folder(options->folder, options->paperDots);
+    TicketFolder folder(options->folder, options->paperDots, options->retention);
     TicketWriter writer(
         folder, 2, [](const StoredTicket& ticket) { say(stdout, ticket.summary()); },
         [](const std::string& reason) { say(stderr, "virtual-printer: ticket not kept: " + reason); });

@@ -1,6 +1,7 @@
 #include "till/virtual-printer/VirtualPrinterOptions.h"
 
 #include "till/virtual-printer/ListenAddress.h"
+#include "till/virtual-printer/TicketFolder.h"
 
 #include <charconv>
 
@@ -43,12 +44,29 @@ bool apply(VirtualPrinterOptions& options, const std::string& name, const std::s
         return true;
     }
     const auto number = positiveNumber(value);
+    constexpr unsigned long megabyte = 1024 * 1024;
     if (name == "--idle-seconds" && number && *number <= 3600) {
         options.limits.idleTimeout = std::chrono::seconds(*number);
         return true;
     }
-    if (name == "--max-bytes" && number && *number <= 256ul * 1024 * 1024) {
+    if (name == "--max-seconds" && number && *number <= 3600) {
+        options.limits.connectionTime = std::chrono::seconds(*number);
+        return true;
+    }
+    if (name == "--max-bytes" && number && *number <= 256 * megabyte) {
         options.limits.maxTicketBytes = *number;
+        return true;
+    }
+    if (name == "--keep-tickets" && number && *number <= TicketFolder::maxTicketNumber) {
+        options.retention.maxTickets = *number;
+        return true;
+    }
+    if (name == "--keep-megabytes" && number && *number <= 1024 * 1024) {
+        options.retention.maxBytes = *number * megabyte;
+        return true;
+    }
+    if (name == "--min-free-megabytes" && number && *number <= 1024 * 1024) {
+        options.retention.minFreeBytes = *number * megabyte;
         return true;
     }
     error = "unknown option or bad value: " + name + " " + value;

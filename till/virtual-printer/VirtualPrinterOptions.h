@@ -1,5 +1,6 @@
 #pragma once
 
+#include "till/virtual-printer/TicketRetention.h"
 #include "till/virtual-printer/VirtualPrinterServer.h"
 
 #include <netinet/in.h>
@@ -15,11 +16,14 @@ struct VirtualPrinterOptions {
     int paperDots = 576;
     std::optional<sockaddr_in> http;
     ServerLimits limits;
+    RetentionLimits retention;
 };
 
 inline constexpr const char* virtualPrinterUsage =
     "usage: kovra-virtual-printer --out DIR [--listen 127.0.0.1:9100] [--width 576|384]\n"
-    "                             [--http 127.0.0.1:PORT] [--idle-seconds N] [--max-bytes N]\n";
+    "                             [--http 127.0.0.1:PORT] [--idle-seconds N] [--max-seconds N]\n"
+    "                             [--max-bytes N] [--keep-tickets N] [--keep-megabytes N]\n"
+    "                             [--min-free-megabytes N]\n";
 
 // Empty with `error` set when the arguments are not usable.
 std::optional<VirtualPrinterOptions> parseVirtualPrinterOptions(const std::vector<std::string>& arguments,

@@ -15,8 +15,8 @@ namespace kovra::vprinter {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-// How often idle connections are looked for; also bounds how late a
-// connection's idle end may come.
+// How often expired connections are looked for; also bounds how late a
+// connection's end may come.
 constexpr int tickMilliseconds = 100;
 constexpr std::size_t readChunk = 64 * 1024;
 
@@ -80,7 +80,7 @@ void VirtualPrinterServer::run() {
                      found != m_connections.end() && !receive(found->second))
                 finish(fd);
         }
-        endIdleConnections();
+        endExpiredConnections();
         updateAccepting();
     }
     // Whatever arrived so far is kept: a ticket in progress is not lost, nor
@@ -110,7 +110,8 @@ bool VirtualPrinterServer::acceptOne() {
         return false; // EAGAIN, or a client that gave up before we took it
     Connection connection;
     connection.socket = UniqueFd(fd);
-    connection.lastHeard = Clock::now();
+    connection.opened = Clock::now();
+    connection.lastHeard = connection.opened;
     m_connections.emplace(fd, std::move(connection));
     watch(m_epoll.get(), fd, EPOLLIN | EPOLLRDHUP);
     return true;
@@ -148,14 +149,15 @@ void VirtualPrinterServer::finish(int fd) {
         m_writer.submit(std::move(bytes));
 }
 
-void VirtualPrinterServer::endIdleConnections() {
+void VirtualPrinterServer::endExpiredConnections() {
     const auto now = Clock::now();
-    std::vector<int> idle;
+    std::vector<int> expired;
     for (const auto& [fd, connection] : m_connections) {
-        if (now - connection.lastHeard >= m_limits.idleTimeout)
-            idle.push_back(fd);
+        if (now - connection.lastHeard >= m_limits.idleTimeout ||
+            now - connection.opened >= m_limits.connectionTime)
+            expired.push_back(fd);
     }
-    for (const int fd : idle)
+    for (const int fd : expired)
         finish(fd);
 }
 

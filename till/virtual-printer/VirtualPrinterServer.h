@@ -18,6 +18,9 @@ struct ServerLimits {
     // A connection that sends nothing for this long is ended; what it sent
     // is kept as its ticket.
     std::chrono::milliseconds idleTimeout{10000};
+    // A connection is ended this long after it opened, however it sends: a
+    // client that trickles a byte now and then cannot keep its slot.
+    std::chrono::milliseconds connectionTime{60000};
     // Bytes kept of one connection; the connection is ended at the limit.
     std::size_t maxTicketBytes = 4 * 1024 * 1024;
     // Connections open or waiting to be stored at once; further clients
@@ -26,8 +29,8 @@ struct ServerLimits {
 };
 
 // A network receipt printer on one TCP address: every connection is one
-// ticket, ended when the client closes (or resets) it, stays idle too long
-// or sends too much. Status requests are answered as a ready printer does.
+// ticket, ended when the client closes (or resets) it, stays idle too long,
+// stays connected too long or sends too much. Status requests are answered as a ready printer does.
 //
 //   VirtualPrinterServer server(writer, limits);
 //   if (!server.listen(address, error)) ...
@@ -55,6 +58,7 @@ private:
         UniqueFd socket;
         std::vector<std::uint8_t> bytes;
         StatusReplies replies;
+        std::chrono::steady_clock::time_point opened;
         std::chrono::steady_clock::time_point lastHeard;
     };
 
@@ -64,7 +68,7 @@ private:
     // False when the connection has ended.
     bool receive(Connection& connection);
     void finish(int fd);
-    void endIdleConnections();
+    void endExpiredConnections();
     void updateAccepting();
     std::size_t load() const;
 
