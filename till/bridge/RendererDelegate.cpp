@@ -81,7 +81,7 @@ bool RendererDelegate::isTillDocument(WebKitWebPage* page, WebKitFrame* frame,
     // A frame is the till's only inside a till page: a page of another site
     // must not frame the till's own documents and drive them.
     if (!webkit_frame_is_main_frame(frame)) {
-        const char* top = webkit_frame_get_uri(webkit_web_page_get_main_frame(page));
+        const char* top = webkit_web_page_get_uri(page);
         if (!m_trust.isTillAddress(top ? top : ""))
             return false;
     }

@@ -9,11 +9,11 @@
 // opens the folder and reads the job, then becomes "lp" before the job's
 // bytes are interpreted and any file is written.
 
+#include "platform/UniqueFd.h"
 #include "till/virtual-printer/CupsDeviceUri.h"
 #include "till/virtual-printer/SpoolerFolder.h"
 #include "till/virtual-printer/SpoolerUser.h"
 #include "till/virtual-printer/TicketFolder.h"
-#include "till/virtual-printer/UniqueFd.h"
 #include "till/virtual-printer/VirtualPrinterServer.h"
 
 #include <cerrno>
@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace kovra::vprinter;
+using kovra::UniqueFd;
 
 namespace {
 

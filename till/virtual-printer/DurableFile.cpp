@@ -1,6 +1,6 @@
 #include "till/virtual-printer/DurableFile.h"
 
-#include "till/virtual-printer/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>

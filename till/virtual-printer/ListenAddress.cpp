@@ -1,6 +1,6 @@
 #include "till/virtual-printer/ListenAddress.h"
 
-#include "till/virtual-printer/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

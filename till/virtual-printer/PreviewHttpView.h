@@ -1,7 +1,7 @@
 #pragma once
 
 #include "till/virtual-printer/TicketFolder.h"
-#include "till/virtual-printer/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <netinet/in.h>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "till/virtual-printer/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "till/virtual-printer/TicketRetention.h"
-#include "till/virtual-printer/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>

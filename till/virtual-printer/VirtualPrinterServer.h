@@ -2,7 +2,7 @@
 
 #include "till/virtual-printer/StatusReplies.h"
 #include "till/virtual-printer/TicketWriter.h"
-#include "till/virtual-printer/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <cstddef>
