@@ -1,0 +1,30 @@
+#pragma once
+
+#include "till/preview/QrCodeModules.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kovra::preview {
+
+// What GS ( k keeps between its functions: the QR code's settings and the
+// data stored for each 2-D symbology until its print function comes. A
+// store function's data is at most 65532 bytes (its length is two bytes),
+// so each kept store is bounded.
+struct SymbolStore {
+    // cn 48 PDF417 up to cn 54 DataMatrix (and 55 Aztec): one store each.
+    static constexpr int firstSymbology = 48;
+    static constexpr int symbologies = 8;
+
+    int qrModel = 2;
+    int qrModuleDots = 3;
+    QrErrorLevel qrErrorLevel = QrErrorLevel::low;
+    std::vector<std::uint8_t> data[symbologies];
+    bool stored[symbologies] = {};
+    // The stored QR code as encoded for the current settings, once printed:
+    // set and empty when it cannot be encoded, unset until then.
+    std::optional<std::optional<DotMatrix>> qrModules;
+};
+
+} // namespace kovra::preview
