@@ -48,7 +48,6 @@ std::optional<QrErrorLevel> qrErrorLevel(std::uint8_t n) {
 void qrSetting(SymbolStore& store, std::uint8_t fn, Parameters rest) {
     if (rest.empty())
         return;
-    store.qrModules.reset();
     if (fn == 'A' && rest[0] >= 49 && rest[0] <= 51)
         store.qrModel = rest[0] - 48;
     else if (fn == 'C' && rest[0] >= 1 && rest[0] <= 16)
@@ -57,21 +56,21 @@ void qrSetting(SymbolStore& store, std::uint8_t fn, Parameters rest) {
         store.qrErrorLevel = qrErrorLevel(rest[0]).value_or(store.qrErrorLevel);
 }
 
-// Encoded once per store and settings: a stream may print the same symbol
-// many times with a few bytes each.
+// Encoded once per store and error level: a stream may print the same
+// symbol many times with a few bytes each.
 const std::optional<DotMatrix>& encodedQrCode(SymbolStore& store, Parameters data) {
-    if (!store.qrModules) {
-        // Model 1 and micro QR codes are not drawn: no maintained encoder makes them.
-        store.qrModules.emplace(store.qrModel == 2 ? qrCodeModules(data, store.qrErrorLevel)
-                                                   : std::optional<DotMatrix>());
-    }
-    return *store.qrModules;
+    auto& encoded = store.qrModules[static_cast<std::size_t>(store.qrErrorLevel)];
+    if (!encoded)
+        encoded.emplace(qrCodeModules(data, store.qrErrorLevel));
+    return *encoded;
 }
 
 void printQrCode(PrintEngine& engine, Parameters data) {
     SymbolStore& store = engine.symbols();
     const std::string marker = "qr " + printable(data);
-    const std::optional<DotMatrix>& modules = encodedQrCode(store, data);
+    // Model 1 and micro QR codes are not drawn: no maintained encoder makes them.
+    static const std::optional<DotMatrix> notDrawn;
+    const std::optional<DotMatrix>& modules = store.qrModel == 2 ? encodedQrCode(store, data) : notDrawn;
     const int module = store.qrModuleDots;
     if (!modules || !engine.printModules(*modules, module, module, qrQuietModules * module)) {
         engine.marker(marker + " (not printed)");
@@ -126,7 +125,7 @@ void twoDimensionalSymbolCommand(PrintEngine& engine, Parameters p) {
         store.data[slot].assign(rest.begin() + 1, rest.end());
         store.stored[slot] = !store.data[slot].empty();
         if (cn == qrCode)
-            store.qrModules.reset();
+            store.qrModules = {};
     } else if (fn == 'Q') {
         printStoredSymbol(engine, cn);
     } else if (cn == qrCode) {

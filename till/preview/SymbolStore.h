@@ -2,6 +2,7 @@
 
 #include "till/preview/QrCodeModules.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,9 +23,10 @@ struct SymbolStore {
     QrErrorLevel qrErrorLevel = QrErrorLevel::low;
     std::vector<std::uint8_t> data[symbologies];
     bool stored[symbologies] = {};
-    // The stored QR code as encoded for the current settings, once printed:
-    // set and empty when it cannot be encoded, unset until then.
-    std::optional<std::optional<DotMatrix>> qrModules;
+    // The stored QR code as encoded at each error level, once printed at it:
+    // set and empty when it cannot be encoded, unset until then. A stream
+    // that switches levels between prints encodes each level once.
+    std::array<std::optional<std::optional<DotMatrix>>, 4> qrModules;
 };
 
 } // namespace kovra::preview

@@ -97,20 +97,25 @@ std::string StatusReplies::twoDimensionalSymbol(std::string_view command) {
         m_qrModuleDots = rest[0];
     else if (fn == 'E' && rest[0] >= '0' && rest[0] <= '3')
         m_qrErrorLevel = rest[0] - '0';
-    else if (fn == 'P')
+    else if (fn == 'P') {
         m_qrData = rest.substr(1);
-    else if (fn == 'R' && !m_qrData.empty())
+        m_qrModulesPerSide = {};
+    } else if (fn == 'R' && !m_qrData.empty())
         return qrCodeSize();
     return {};
 }
 
-std::string StatusReplies::qrCodeSize() const {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(m_qrData.data());
-    const std::optional<preview::DotMatrix> modules = preview::qrCodeModules(
-        std::span(data, m_qrData.size()), static_cast<preview::QrErrorLevel>(m_qrErrorLevel));
+std::string StatusReplies::qrCodeSize() {
+    int& modules = m_qrModulesPerSide[static_cast<std::size_t>(m_qrErrorLevel)];
+    if (modules == 0) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(m_qrData.data());
+        const std::optional<preview::DotMatrix> symbol = preview::qrCodeModules(
+            std::span(data, m_qrData.size()), static_cast<preview::QrErrorLevel>(m_qrErrorLevel));
+        modules = symbol ? symbol->width : -1;
+    }
     // Data that no QR code holds: no size, and "1", it cannot be printed.
-    const std::string side = modules ? std::to_string(modules->width * m_qrModuleDots) : "0";
-    const char printable = modules ? '0' : '1';
+    const std::string side = modules > 0 ? std::to_string(modules * m_qrModuleDots) : "0";
+    const char printable = modules > 0 ? '0' : '1';
     return "76" + side + '\x1F' + side + '\x1F' + printable + '\0';
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -31,12 +32,16 @@ private:
     void take(std::uint8_t byte, std::string& answers);
     // GS ( k: keeps the QR code's settings and data; answers fn 82.
     std::string twoDimensionalSymbol(std::string_view command);
-    std::string qrCodeSize() const;
+    std::string qrCodeSize();
 
     // The QR code as the printer stores it (GS ( k cn 49).
     int m_qrModuleDots = 3;
     int m_qrErrorLevel = 0;
     std::string m_qrData;
+    // The stored QR code's side in modules at each error level, 0 until
+    // asked, -1 when no QR code holds the data: each level is encoded once
+    // per store, however often a client asks.
+    std::array<int, 4> m_qrModulesPerSide{};
 
     std::string m_head; // the command being collected, see maxHeadBytes
     std::uint64_t m_dataToSkip = 0;
