@@ -67,6 +67,8 @@ TEST(ReceiptInterpreterTest, LinesWrapAtTheRightMargin) {
         {"24 GBK characters a line", gbk("一二三四五六七八九十一二三四五六七八九十一二三四五") + "\n",
          "一二三四五六七八九十一二三四五六七八九十一二三四\n五\n"},
         {"a tab to the right margin leaves no room: the next character wraps", "\t\t\t\t\t\tA\n", "\nA\n"},
+        {"turned characters take their height across: 24 a line", "\x1BV\x01"s + std::string(25, 'A') + "\n",
+         std::string(24, 'A') + "\nA\n"},
         {"a left margin narrows the line", "\x1DL\x60\x00"s + a48 + "\n",
          std::string(40, 'A') + "\n" + std::string(8, 'A') + "\n"},
         {"so does the printing area width", "\x1DW\x78\x00"s + a48 + "\n",

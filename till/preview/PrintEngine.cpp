@@ -1,6 +1,7 @@
 #include "till/preview/PrintEngine.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +53,11 @@ const Glyph& PrintEngine::glyphOf(std::uint16_t code) const {
 
 void PrintEngine::printCharacter(std::uint16_t code) {
     const Glyph& glyph = glyphOf(code);
+    std::optional<DotMatrix> turned;
+    if (mode_.rotated)
+        turned = glyph.cell.turnedClockwise();
     LineItem item;
-    item.dots = mode_.rotated ? line_.keep(glyph.cell.turnedClockwise()) : &glyph.cell;
+    item.dots = turned ? &*turned : &glyph.cell;
     item.widthMultiplier = mode_.widthMultiplier;
     item.heightMultiplier = mode_.heightMultiplier;
     const int spacing = code <= 0xFF ? mode_.characterSpacing : 0;
@@ -61,7 +65,10 @@ void PrintEngine::printCharacter(std::uint16_t code) {
     item.bold = mode_.bold;
     item.reverse = mode_.reverse;
     item.underlineDots = mode_.underlineDots;
+    // Wrapping first: printing the line lets go of the pictures it kept.
     wrapUnlessFits(item.width());
+    if (turned)
+        item.dots = line_.keep(std::move(*turned));
     line_.place(item, glyph.utf8);
 }
 
