@@ -170,11 +170,16 @@ TEST(ReceiptInterpreterTest, SymbolsAndGraphics) {
         {"a QR code wider than the paper is not printed",
          "\x1D(k\x03\x00\x31\x43\x10"s + "\x1D(k\xE0\x00\x31\x50\x30"s + std::string(221, 'Q') + printQr,
          "[qr " + std::string(221, 'Q') + " (not printed)]\n"},
-        {"the other 2-D symbols show their data",
+        {"DataMatrix is drawn with its data in the marker",
          "\x1D(k\x05\x00\x36\x50\x30"
          "DM"s +
              "\x1D(k\x03\x00\x36\x51\x30"s,
          "[datamatrix DM]\n"},
+        {"MaxiCode is not drawn",
+         "\x1D(k\x05\x00\x32\x50\x30"
+         "MC"s +
+             "\x1D(k\x03\x00\x32\x51\x30"s,
+         "[maxicode MC]\n"},
         {"GS ( L stores a graphic that fn 50 prints",
          "\x1D(L\x0E\x00\x30\x70\x30\x01\x01\x31\x10\x00\x02\x00\xFF\xFF\x81\x81"
          "\x1D(L\x02\x00\x30\x32"s,

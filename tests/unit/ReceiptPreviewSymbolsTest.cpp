@@ -171,7 +171,19 @@ TEST(ReceiptPreviewSymbolsTest, SymbolsFromReceiptline) {
 }
 
 TEST(ReceiptPreviewSymbolsTest, OtherTwoDimensionalSymbolsShowTheirData) {
-    EXPECT_EQ(preview(fixture("pdf417")).transcript, "[pdf417 KOVRA PDF417]\n\n");
+    const ReceiptPreview result = preview(fixture("pdf417"));
+    EXPECT_EQ(result.transcript, "[pdf417 KOVRA PDF417]\n\n");
+    // Drawn with zint at the encoder's module width (3) and row height
+    // (3 module widths): the start pattern opens with a bar of 8 modules.
+    const test::PngDots dots = drawn(result);
+    const int top = firstInkedRow(dots);
+    ASSERT_GE(top, 0);
+    const std::vector<bool> firstRow = rowOf(dots, top);
+    EXPECT_EQ(blackRuns(firstRow).front(), 8 * 3);
+    int rowHeight = 0;
+    while (rowOf(dots, top + rowHeight) == firstRow)
+        ++rowHeight;
+    EXPECT_EQ(rowHeight, 9);
 }
 
 TEST(ReceiptPreviewSymbolsTest, CodePagesFromOtherEncoders) {

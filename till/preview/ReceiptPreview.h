@@ -29,7 +29,8 @@ struct ReceiptPreview {
     //                     TEXT what a reader decodes (check digits added,
     //                     CODE128 code sets undone), non-ASCII bytes as '?'
     //   [qr DATA]         a QR code printed by GS ( k, its stored data
-    //   [pdf417 DATA], [datamatrix DATA], ...  the 2-D symbols not drawn
+    //   [pdf417 DATA], [aztec DATA], [datamatrix DATA]  the same, drawn
+    //   [maxicode DATA], [gs1 databar DATA], [composite DATA]  not drawn
     //   [... (not printed)]  a symbol that the printer refuses (bad data,
     //                     wider than the printing area), with its data
     //   [NV graphic KC (not printed)], [download graphic KC defined], ...

@@ -1,5 +1,6 @@
 #include "till/preview/SymbolCommands.h"
 
+#include "till/preview/MatrixSymbolModules.h"
 #include "till/preview/PrintEngine.h"
 
 #include <algorithm>
@@ -11,7 +12,10 @@ namespace {
 
 using Parameters = std::span<const std::uint8_t>;
 
+constexpr std::uint8_t pdf417 = 48;
 constexpr std::uint8_t qrCode = 49;
+constexpr std::uint8_t aztec = 53;
+constexpr std::uint8_t dataMatrix = 54;
 
 // A QR code needs four modules of blank paper around it to be read.
 constexpr int qrQuietModules = 4;
@@ -79,6 +83,53 @@ void printQrCode(PrintEngine& engine, Parameters data) {
     engine.marker(marker);
 }
 
+std::optional<MatrixSymbology> matrixSymbology(std::uint8_t cn) {
+    switch (cn) {
+    case pdf417:
+        return MatrixSymbology::pdf417;
+    case aztec:
+        return MatrixSymbology::aztec;
+    case dataMatrix:
+        return MatrixSymbology::dataMatrix;
+    default:
+        return std::nullopt;
+    }
+}
+
+// fn 67 (module size) of the symbols zint draws, fn 68 (row height) of PDF417.
+void matrixSetting(SymbolStore& store, std::uint8_t cn, std::uint8_t fn, Parameters rest) {
+    if (rest.empty() || !matrixSymbology(cn))
+        return;
+    const int maxModule = cn == pdf417 ? 8 : 16;
+    if (fn == 'C' && rest[0] >= 2 && rest[0] <= maxModule)
+        store.moduleDots[static_cast<std::size_t>(cn - SymbolStore::firstSymbology)] = rest[0];
+    else if (fn == 'D' && cn == pdf417 && rest[0] >= 2 && rest[0] <= 8)
+        store.pdf417RowModules = rest[0];
+}
+
+// PDF417, Aztec and DataMatrix drawn with zint, two modules of blank paper
+// around; the symbologies zint does not draw well show as a marker.
+void printMatrixSymbol(PrintEngine& engine, std::uint8_t cn, Parameters data) {
+    SymbolStore& store = engine.symbols();
+    const auto slot = static_cast<std::size_t>(cn - SymbolStore::firstSymbology);
+    const std::string marker = symbologyName(cn) + " " + printable(data);
+    const std::optional<MatrixSymbology> symbology = matrixSymbology(cn);
+    if (!symbology) {
+        engine.marker(marker);
+        return;
+    }
+    auto& encoded = store.matrixModules[slot];
+    if (!encoded)
+        encoded.emplace(matrixSymbolModules(*symbology, data));
+    const int module = store.moduleDots[slot];
+    const int rowHeight = cn == pdf417 ? module * store.pdf417RowModules : module;
+    if (!*encoded || !engine.printModules(**encoded, module, rowHeight, 2 * module)) {
+        engine.marker(marker + " (not printed)");
+        return;
+    }
+    engine.marker(marker);
+}
+
 void printStoredSymbol(PrintEngine& engine, std::uint8_t cn) {
     SymbolStore& store = engine.symbols();
     const int slot = cn - SymbolStore::firstSymbology;
@@ -88,7 +139,7 @@ void printStoredSymbol(PrintEngine& engine, std::uint8_t cn) {
     if (cn == qrCode)
         printQrCode(engine, data);
     else
-        engine.marker(symbologyName(cn) + " " + printable(data));
+        printMatrixSymbol(engine, cn, data);
 }
 
 } // namespace
@@ -124,12 +175,14 @@ void twoDimensionalSymbolCommand(PrintEngine& engine, Parameters p) {
     if (fn == 'P' && !rest.empty()) {
         store.data[slot].assign(rest.begin() + 1, rest.end());
         store.stored[slot] = !store.data[slot].empty();
-        if (cn == qrCode)
-            store.qrModules = {};
+        store.qrModules = {};
+        store.matrixModules[static_cast<std::size_t>(slot)].reset();
     } else if (fn == 'Q') {
         printStoredSymbol(engine, cn);
     } else if (cn == qrCode) {
         qrSetting(store, fn, rest);
+    } else {
+        matrixSetting(store, cn, fn, rest);
     }
 }
 

@@ -27,6 +27,12 @@ struct SymbolStore {
     // set and empty when it cannot be encoded, unset until then. A stream
     // that switches levels between prints encodes each level once.
     std::array<std::optional<std::optional<DotMatrix>>, 4> qrModules;
+    // GS ( k fn 67 of PDF417 (cn 48), Aztec (cn 53) and DataMatrix (cn 54):
+    // dots a module; PDF417's fn 68 gives its rows' height in module widths.
+    std::array<int, symbologies> moduleDots = {3, 3, 3, 3, 3, 3, 3, 3};
+    int pdf417RowModules = 3;
+    // Those symbols as encoded once printed, as qrModules.
+    std::array<std::optional<std::optional<DotMatrix>>, symbologies> matrixModules;
 };
 
 } // namespace kovra::preview
