@@ -59,6 +59,17 @@ TEST(ReceiptInterpreterAdversarialTest, HostileStreamsEndWithBoundedPaper) {
                                     "d\xFF",
                                     300000),
          0, false},
+        {"the longest QR code printed again and again, switching error levels",
+         "\x1D(k\x8C\x0B\x31\x50\x30"s + std::string(2953, 'q') +
+             repeated("\x1D(k\x03\x00\x31\x45\x30\x1D(k\x03\x00\x31\x51\x30\x1D(k\x03\x00\x31\x45\x33"
+                      "\x1D(k\x03\x00\x31\x51\x30"s,
+                      2000),
+         0, true},
+        {"the tallest barcodes with the widest modules",
+         "\x1Dh\xFF\x1Dw\x06\x1DH\x03"s + repeated("\x1Dk\x04"
+                                                   "KOVRA\x00"s,
+                                                   1000),
+         0, true},
         {"column images of 65535 columns", repeated("\x1B*\x21\xFF\xFF", 3) + std::string(3 * 65535, '\xFF'),
          0, false},
     };

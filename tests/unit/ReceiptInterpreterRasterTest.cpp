@@ -157,3 +157,61 @@ TEST(ReceiptInterpreterRasterTest, AColumnImageThatDoesNotFitWrapsWhole) {
 
 } // namespace
 } // namespace kovra::preview
+
+namespace kovra::preview {
+namespace {
+
+std::unique_ptr<PrintEngine> printed(const std::string& bytes) {
+    auto engine = std::make_unique<PrintEngine>(paperDots80mm);
+    interpretEscPos(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), *engine);
+    return engine;
+}
+
+TEST(ReceiptInterpreterRasterTest, TurnedAndUpsideDownText) {
+    using namespace std::string_literals;
+    const auto normal = printed("L\n");
+    const auto upsideDown = printed("\x1B{\x01L\n"s);
+    const auto turned = printed("\x1BV\x01L\n"s);
+    int mismatches = 0;
+    int inked = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool dot = normal->roll().dot(x, y);
+            inked += dot ? 1 : 0;
+            // Half round: the character at the right end of the line, upside down.
+            mismatches += upsideDown->roll().dot(paperDots80mm - 1 - x, 23 - y) != dot ? 1 : 0;
+            // A quarter clockwise: the cell's top row becomes its right column.
+            mismatches += turned->roll().dot(23 - y, x) != dot ? 1 : 0;
+        }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ReceiptInterpreterRasterTest, BufferedGraphicsPrintAsTheSameBandWould) {
+    const int bytesPerRow = 9;
+    const int rows = 24;
+    const std::vector<std::uint8_t> data = bandData(bytesPerRow, rows);
+    for (const int scale : {1, 2}) {
+        // GS ( L fn 112: m fn a bx by c xL xH yL yH, then fn 50 prints it.
+        const int width = bytesPerRow * 8;
+        const std::size_t length = 10 + data.size();
+        std::string stream = "\x1D(L";
+        for (const int byte : {static_cast<int>(length & 0xFF), static_cast<int>(length >> 8), 48, 112, 48,
+                               scale, scale, 49, width & 0xFF, width >> 8, rows, 0})
+            stream += static_cast<char>(byte);
+        stream.append(data.begin(), data.end());
+        stream += std::string("\x1D(L\x02\x00\x30\x32", 7);
+        const auto graphic = printed(stream);
+        const std::vector<std::uint8_t> band = rasterCommand(scale == 2 ? 3 : 0, bytesPerRow, data);
+        const auto raster = printed(std::string(band.begin(), band.end()));
+        ASSERT_EQ(graphic->roll().rows(), raster->roll().rows()) << scale;
+        int mismatches = 0;
+        for (int y = 0; y < raster->roll().rows(); ++y)
+            for (int x = 0; x < paperDots80mm; ++x)
+                mismatches += graphic->roll().dot(x, y) != raster->roll().dot(x, y) ? 1 : 0;
+        EXPECT_EQ(mismatches, 0) << scale;
+    }
+}
+
+} // namespace
+} // namespace kovra::preview

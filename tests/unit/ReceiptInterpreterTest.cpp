@@ -45,8 +45,8 @@ TEST(ReceiptInterpreterTest, TextLines) {
         {"text without a line end stays in the buffer", "abc", "[unprinted abc]\n"},
         {"a lead byte without its trail byte", "\xB0\n", "?\n"},
         {"0x80 and 0xFF are no GBK characters", "\x80\xFF\n", "??\n"},
-        {"FS . turns GBK pairs into single bytes", "\x1C." + gbk("欢") + "\x1C&" + gbk("欢") + "\n",
-         "??欢\n"},
+        {"FS . turns GBK pairs into single bytes of PC437", "\x1C." + gbk("欢") + "\x1C&" + gbk("欢") + "\n",
+         "╗╢欢\n"},
         {"NUL is ignored (an empty tag line)", "\0\r\n"s, "\n"},
         {"HT moves to the next tab stop of 8 columns", "a\tb\n", "a       b\n"},
         {"ESC $ moves to an absolute position",
@@ -67,6 +67,8 @@ TEST(ReceiptInterpreterTest, LinesWrapAtTheRightMargin) {
         {"24 GBK characters a line", gbk("一二三四五六七八九十一二三四五六七八九十一二三四五") + "\n",
          "一二三四五六七八九十一二三四五六七八九十一二三四\n五\n"},
         {"a tab to the right margin leaves no room: the next character wraps", "\t\t\t\t\t\tA\n", "\nA\n"},
+        {"turned characters take their height across: 24 a line", "\x1BV\x01"s + std::string(25, 'A') + "\n",
+         std::string(24, 'A') + "\nA\n"},
         {"a left margin narrows the line", "\x1DL\x60\x00"s + a48 + "\n",
          std::string(40, 'A') + "\n" + std::string(8, 'A') + "\n"},
         {"so does the printing area width", "\x1DW\x78\x00"s + a48 + "\n",
@@ -128,12 +130,81 @@ TEST(ReceiptInterpreterTest, MarkersForWhatIsNotText) {
         {"a barcode with its data ended by NUL",
          "\x1Dk\x04"
          "A12\x00"s,
-         "[barcode A12]\n"},
+         "[barcode CODE39 A12]\n"},
         {"a barcode with a count",
          "\x1Dk\x49\x03"
          "a\x01"
          "c",
-         "[barcode a?c]\n"},
+         "[barcode CODE128 a?c (not printed)]\n"},
+    });
+}
+
+TEST(ReceiptInterpreterTest, SymbolsAndGraphics) {
+    using namespace std::string_literals;
+    const std::string storeQr = "\x1D(k\x06\x00\x31\x50\x30"
+                                "ABC"s;
+    const std::string printQr = "\x1D(k\x03\x00\x31\x51\x30"s;
+    expectTranscripts({
+        {"data a symbology lacks prints nothing",
+         "\x1Dk\x41\x0C"
+         "03600029145A"s,
+         "[barcode UPC-A 03600029145A (not printed)]\n"},
+        {"the check digit is printed with the data",
+         "\x1Dk\x00"
+         "03600029145\x00"s,
+         "[barcode UPC-A 036000291452]\n"},
+        {"CODE128 code set C takes each byte as two digits", "\x1Dk\x49\x06{C\x0C\x22\x38\x4E"s,
+         "[barcode CODE128 12345678]\n"},
+        {"a barcode wider than the paper prints nothing", "\x1Dw\x06\x1Dk\x49\x22{B" + std::string(32, 'W'),
+         "[barcode CODE128 {B" + std::string(32, 'W') + " (not printed)]\n"},
+        {"an unknown symbology shows its data",
+         "\x1Dk\x4B\x02"
+         "12"s,
+         "[barcode 12 (not printed)]\n"},
+        {"a stored QR code prints on its print function", storeQr + printQr + printQr,
+         "[qr ABC]\n[qr ABC]\n"},
+        {"printing with nothing stored prints nothing", printQr, ""},
+        {"ESC @ forgets the stored symbol", storeQr + "\x1B@" + printQr, ""},
+        {"model 1 is not drawn", "\x1D(k\x04\x00\x31\x41\x31\x00"s + storeQr + printQr,
+         "[qr ABC (not printed)]\n"},
+        {"a QR code wider than the paper is not printed",
+         "\x1D(k\x03\x00\x31\x43\x10"s + "\x1D(k\xE0\x00\x31\x50\x30"s + std::string(221, 'Q') + printQr,
+         "[qr " + std::string(221, 'Q') + " (not printed)]\n"},
+        {"DataMatrix is drawn with its data in the marker",
+         "\x1D(k\x05\x00\x36\x50\x30"
+         "DM"s +
+             "\x1D(k\x03\x00\x36\x51\x30"s,
+         "[datamatrix DM]\n"},
+        {"MaxiCode is not drawn",
+         "\x1D(k\x05\x00\x32\x50\x30"
+         "MC"s +
+             "\x1D(k\x03\x00\x32\x51\x30"s,
+         "[maxicode MC]\n"},
+        {"GS ( L stores a graphic that fn 50 prints",
+         "\x1D(L\x0E\x00\x30\x70\x30\x01\x01\x31\x10\x00\x02\x00\xFF\xFF\x81\x81"
+         "\x1D(L\x02\x00\x30\x32"s,
+         "[image 16×2]\n"},
+        {"GS 8 L with its four-byte length, at double size",
+         "\x1D"
+         "8L\x0B\x00\x00\x00\x30\x70\x30\x02\x02\x31\x08\x00\x01\x00\xFF"
+         "\x1D(L\x02\x00\x30\x02"s,
+         "[image 16×2]\n"},
+        {"NV and download graphics are named",
+         "\x1D(L\x06\x00\x30\x45KL\x01\x01"s + "\x1D(L\x06\x00\x30\x55KL\x01\x01"s,
+         "[NV graphic KL (not printed)]\n[download graphic KL (not printed)]\n"},
+    });
+}
+
+TEST(ReceiptInterpreterTest, CodePagesAndCharacterSets) {
+    using namespace std::string_literals;
+    expectTranscripts({
+        {"single-byte text is PC437 until ESC t", "\x1C.\x82\x9C\n", "é£\n"},
+        {"ESC t picks the page", "\x1C.\x1Bt\x13\x82\xD5\n", "é€\n"},
+        {"FS & goes back to GBK and FS . to the page",
+         "\x1Bt\x11" + gbk("欢") + "\x1C.\x9F\x1C&" + gbk("迎") + "\n", "欢Я迎\n"},
+        {"a page the table lacks prints '?'", "\x1C.\x1Bt\x07\xC0\n", "?\n"},
+        {"ESC R replaces a dozen ASCII characters", "\x1BR\x02[\\]{|}~#\n", "ÄÖÜäöüß#\n"},
+        {"ESC R 0 keeps ASCII", "\x1BR\x00[\n"s, "[\n"},
     });
 }
 
@@ -149,8 +220,9 @@ TEST(ReceiptInterpreterTest, CommandsAreSkippedByTheirLength) {
          "b\x41ok\n",
          "ok\n"},
         {"GS ( k: QR code data by its length",
-         "\x1D(k\x07\x00\x31\x50\x30QRx\n\x1D(k\x03\x00\x31\x51\x30ok\n"s, "ok\n"},
-        {"GS ( L: graphics by its length", "\x1D(L\x04\x00\x30\x45\x41\x41ok\n"s, "ok\n"},
+         "\x1D(k\x07\x00\x31\x50\x30QRx\n\x1D(k\x03\x00\x31\x51\x30ok\n"s, "[qr QRx?]\nok\n"},
+        {"GS ( L: graphics by its length", "\x1D(L\x04\x00\x30\x45\x41\x41ok\n"s,
+         "[NV graphic AA (not printed)]\nok\n"},
         {"GS 8 L: graphics with a four-byte length",
          "\x1D"
          "8L\x02\x00\x00\x00"

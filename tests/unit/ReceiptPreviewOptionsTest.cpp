@@ -1,5 +1,7 @@
 #include "till/preview/ReceiptPreviewOptions.h"
 
+#include "till/preview/ModelPaperWidth.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -28,6 +30,19 @@ TEST(ReceiptPreviewOptionsTest, CommandLines) {
         {{"a.bin", "b.bin"}, "unexpected argument: b.bin", "a.bin", "", 576, true},
         {{"in.bin", "--pages"}, "--pages needs -o OUT.png", "in.bin", "", 576, true},
         {{"in.bin", "-x"}, "unexpected argument: -x", "in.bin", "", 576, true},
+        {{"in.bin", "--model", "58T"}, "", "in.bin", "", 576, true},
+        {{"in.bin", "--model", "58T", "--width", "384"},
+         "--width and --model both give the paper width",
+         "in.bin",
+         "",
+         384,
+         true},
+        {{"in.bin", "--model", "../58T"},
+         "model name must not leave the dev folder",
+         "in.bin",
+         "",
+         576,
+         true},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv = {"kovra-receipt-preview"};
@@ -40,6 +55,28 @@ TEST(ReceiptPreviewOptionsTest, CommandLines) {
         EXPECT_EQ(parsed.options.paperDots, c.paperDots) << line;
         EXPECT_EQ(parsed.options.text, c.text) << line;
     }
+}
+
+TEST(ReceiptPreviewOptionsTest, ModelProfilesGiveThePaperWidth) {
+    EXPECT_EQ(modelProfilePath("58T"), "dev/58T.ini");
+    EXPECT_EQ(modelProfilePath(""), "dev/normal.ini");
+    EXPECT_EQ(modelProfilePath(".hidden"), std::nullopt);
+    EXPECT_EQ(modelProfilePath("a/b"), std::nullopt);
+    const struct {
+        const char* profile;
+        int paperDots;
+    } cases[] = {
+        {"[paper]\nwidth=384\n", 384},
+        {"[PAPER]\nWidth = 80mm\n", 576},
+        {"[paper]\nwidth=500\n", 0},
+        {"[cut]\ncmd=29,86,0\n", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modelPaperDots(IniFile::parse(c.profile)), c.paperDots) << c.profile;
+    // The shipped profiles: the 58 mm model and the 80 mm kitchen printers.
+    EXPECT_EQ(modelPaperDots(IniFile::load(KOVRA_SOURCE_DIR "/till/resources/dev/58T.ini")), 384);
+    EXPECT_EQ(modelPaperDots(IniFile::load(KOVRA_SOURCE_DIR "/till/resources/dev/8007M.ini")), 576);
+    EXPECT_EQ(modelPaperDots(IniFile::load(KOVRA_SOURCE_DIR "/till/resources/dev/normal.ini")), 576);
 }
 
 TEST(ReceiptPreviewOptionsTest, PagePathsNumberTheOutputFile) {

@@ -25,6 +25,26 @@ struct DotMatrix {
     bool at(int x, int y) const { return dots[static_cast<std::size_t>(y) * width + x] != 0; }
     void set(int x, int y) { dots[static_cast<std::size_t>(y) * width + x] = 1; }
 
+    // Turned a quarter clockwise (ESC V) or half round (ESC {).
+    DotMatrix turnedClockwise() const {
+        DotMatrix turned(height, width);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y))
+                    turned.set(height - 1 - y, x);
+        turned.packRows();
+        return turned;
+    }
+    DotMatrix turnedHalfRound() const {
+        DotMatrix turned(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (at(x, y))
+                    turned.set(width - 1 - x, height - 1 - y);
+        turned.packRows();
+        return turned;
+    }
+
     void packRows() {
         if (width > 31)
             return;

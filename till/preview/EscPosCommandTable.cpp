@@ -1,7 +1,9 @@
 #include "till/preview/EscPosCommandTable.h"
 
 #include "till/preview/EscPosParameterLengths.h"
+#include "till/preview/GraphicsCommands.h"
 #include "till/preview/PrintEngine.h"
+#include "till/preview/SymbolCommands.h"
 
 #include <algorithm>
 #include <array>
@@ -88,13 +90,38 @@ void printRaster(PrintEngine& engine, Parameters p) {
     engine.printRaster(word(p, 2), word(p, 4), p.subspan(6), (scale & 1) ? 2 : 1, (scale & 2) ? 2 : 1);
 }
 
-void printBarcode(PrintEngine& engine, Parameters p) {
-    const bool nulEnded = p[0] <= 6;
-    const Parameters data = nulEnded ? p.subspan(1, p.size() - 2) : p.subspan(2);
-    std::string text;
-    for (std::uint8_t byte : data)
-        text += (byte >= 0x20 && byte < 0x7F) ? static_cast<char>(byte) : '?';
-    engine.marker("barcode " + text);
+// GS ( x: the function letter picks the family.
+void parenthesisedFunction(PrintEngine& engine, Parameters p) {
+    if (p[0] == 'k')
+        twoDimensionalSymbolCommand(engine, p);
+    else if (p[0] == 'L')
+        graphicsCommand(engine, p);
+}
+
+void setBarcodeTextPosition(PrintEngine& engine, Parameters p) {
+    static constexpr BarcodeTextPosition positions[] = {BarcodeTextPosition::none, BarcodeTextPosition::above,
+                                                        BarcodeTextPosition::below,
+                                                        BarcodeTextPosition::both};
+    const int position = digitOrNumber(p[0]);
+    if (position <= 3)
+        engine.mode().barcode.textPosition = positions[position];
+}
+
+void setBarcodeTextFont(PrintEngine& engine, Parameters p) {
+    const int font = digitOrNumber(p[0]);
+    if (font <= 1)
+        engine.mode().barcode.textFont = font == 0 ? PrinterFont::a : PrinterFont::b;
+}
+
+void setBarcodeHeight(PrintEngine& engine, Parameters p) {
+    if (p[0] >= 1)
+        engine.mode().barcode.height = p[0];
+}
+
+// GS w: 2 to 6 dots a module; some printers also take 1 and up to 8 wide.
+void setBarcodeModuleWidth(PrintEngine& engine, Parameters p) {
+    if (p[0] >= 1 && p[0] <= 8)
+        engine.mode().barcode.moduleWidth = p[0];
 }
 
 // The rows, by prefix and code. Commands with no action are skipped by
@@ -127,11 +154,14 @@ constexpr EscPosCommand commands[] = {
     {ESC, 'K', fixed<1>, [](PrintEngine& e, Parameters) { e.printAndFeedDots(0); }},
     {ESC, 'L', fixed<0>, nullptr},
     {ESC, 'M', fixed<1>, setFont},
-    {ESC, 'R', fixed<1>, nullptr},
+    {ESC, 'R', fixed<1>, [](PrintEngine& e, Parameters p) { e.mode().internationalSet = p[0]; }},
     {ESC, 'S', fixed<0>, nullptr},
     {ESC, 'T', fixed<1>, nullptr},
     {ESC, 'U', fixed<1>, nullptr},
-    {ESC, 'V', fixed<1>, nullptr},
+    {ESC, 'V', fixed<1>,
+     [](PrintEngine& e, Parameters p) {
+         e.mode().rotated = digitOrNumber(p[0]) == 1 || digitOrNumber(p[0]) == 2;
+     }},
     {ESC, 'W', fixed<8>, nullptr},
     {ESC, '\\', fixed<2>,
      [](PrintEngine& e, Parameters p) { e.moveByDots(static_cast<std::int16_t>(word(p, 0))); }},
@@ -143,22 +173,22 @@ constexpr EscPosCommand commands[] = {
     {ESC, 'm', fixed<0>, [](PrintEngine& e, Parameters) { e.cut(true); }},
     {ESC, 'p', fixed<3>, [](PrintEngine& e, Parameters) { e.marker("drawer"); }},
     {ESC, 'r', fixed<1>, nullptr},
-    {ESC, 't', fixed<1>, nullptr},
+    {ESC, 't', fixed<1>, [](PrintEngine& e, Parameters p) { e.mode().codePage = p[0]; }},
     {ESC, 'u', fixed<1>, nullptr},
     {ESC, 'v', fixed<0>, nullptr},
-    {ESC, '{', fixed<1>, nullptr},
+    {ESC, '{', fixed<1>, [](PrintEngine& e, Parameters p) { e.setUpsideDown((p[0] & 1) != 0); }},
 
     {GS, '!', fixed<1>, setCharacterSize},
     {GS, '$', fixed<2>, nullptr},
-    {GS, '(', parenthesised, nullptr},
+    {GS, '(', parenthesised, parenthesisedFunction},
     {GS, '*', downloadedImage, nullptr},
     {GS, '/', fixed<1>, nullptr},
-    {GS, '8', longGraphics, nullptr},
+    {GS, '8', longGraphics, longGraphicsCommand},
     {GS, ':', fixed<0>, nullptr},
     {GS, 'B', fixed<1>, [](PrintEngine& e, Parameters p) { e.mode().reverse = (p[0] & 1) != 0; }},
     {GS, 'C', counter, nullptr},
     {GS, 'E', fixed<1>, nullptr},
-    {GS, 'H', fixed<1>, nullptr},
+    {GS, 'H', fixed<1>, setBarcodeTextPosition},
     {GS, 'I', fixed<1>, nullptr},
     {GS, 'L', fixed<2>, [](PrintEngine& e, Parameters p) { e.mode().leftMargin = word(p, 0); }},
     {GS, 'P', fixed<2>, nullptr},
@@ -170,13 +200,13 @@ constexpr EscPosCommand commands[] = {
     {GS, 'a', fixed<1>, nullptr},
     {GS, 'b', fixed<1>, nullptr},
     {GS, 'c', fixed<0>, nullptr},
-    {GS, 'f', fixed<1>, nullptr},
+    {GS, 'f', fixed<1>, setBarcodeTextFont},
     {GS, 'g', maintenanceCounter, nullptr},
-    {GS, 'h', fixed<1>, nullptr},
-    {GS, 'k', barcode, printBarcode},
+    {GS, 'h', fixed<1>, setBarcodeHeight},
+    {GS, 'k', barcode, printBarcodeCommand},
     {GS, 'r', fixed<1>, nullptr},
     {GS, 'v', rasterImage, printRaster},
-    {GS, 'w', fixed<1>, nullptr},
+    {GS, 'w', fixed<1>, setBarcodeModuleWidth},
     {GS, 'z', fixed<3>, nullptr},
 
     {FS, '!', fixed<1>, nullptr},

@@ -2,6 +2,7 @@
 
 #include "platform/Codepage.h"
 #include "till/preview/FontconfigStartup.h"
+#include "till/preview/SingleByteCodePages.h"
 
 #include <pango/pangocairo.h>
 
@@ -118,12 +119,20 @@ private:
 };
 
 constexpr std::size_t slotsPerFont = 0x10000;
+// The upper halves of the code pages, then the international sets' dozen.
+constexpr std::size_t codePageSlots = codePageCount * 128;
+constexpr int maxInternationalSets = 32;
+constexpr std::size_t internationalSlots = maxInternationalSets * internationalPositionCount;
+constexpr std::size_t singleByteSlotsPerFont = codePageSlots + internationalSlots;
+
+using Slot = std::atomic<const Glyph*>;
 
 struct CacheState {
     std::mutex lock;
     std::unique_ptr<GlyphRasteriser> rasteriser;
     std::vector<std::unique_ptr<Glyph>> glyphs;
-    std::array<std::atomic<const Glyph*>, 2 * slotsPerFont> slots{};
+    std::array<Slot, 2 * slotsPerFont> slots{};
+    std::array<Slot, 2 * singleByteSlotsPerFont> singleByteSlots{};
 };
 
 CacheState& cacheState() {
@@ -137,29 +146,55 @@ std::size_t slotOf(PrinterFont font, std::uint16_t code) {
     return (fontB ? slotsPerFont : 0) + code;
 }
 
-const Glyph& drawAndKeep(CacheState& state, std::size_t slot, PrinterFont font, std::uint16_t code) {
+// `textOfSlot` is asked for the text only when the slot is empty.
+template <typename TextOf>
+const Glyph& glyphInSlot(Slot& slot, CellShape shape, TextOf textOfSlot) {
+    if (const Glyph* drawn = slot.load(std::memory_order_acquire))
+        return *drawn;
+    CacheState& state = cacheState();
     std::lock_guard guard(state.lock);
-    if (const Glyph* drawn = state.slots[slot].load(std::memory_order_acquire))
+    if (const Glyph* drawn = slot.load(std::memory_order_acquire))
         return *drawn;
     if (!state.rasteriser)
         state.rasteriser = std::make_unique<GlyphRasteriser>();
     auto glyph = std::make_unique<Glyph>();
-    glyph->utf8 = textOf(code);
-    glyph->cell = state.rasteriser->draw(glyph->utf8, shapeOf(font, code));
+    glyph->utf8 = textOfSlot();
+    glyph->cell = state.rasteriser->draw(glyph->utf8, shape);
     glyph->cell.packRows();
     const Glyph* kept = state.glyphs.emplace_back(std::move(glyph)).get();
-    state.slots[slot].store(kept, std::memory_order_release);
+    slot.store(kept, std::memory_order_release);
     return *kept;
+}
+
+Slot& singleByteSlot(PrinterFont font, std::size_t index) {
+    return cacheState().singleByteSlots[(font == PrinterFont::b ? singleByteSlotsPerFont : 0) + index];
 }
 
 } // namespace
 
 const Glyph& GlyphCache::glyph(PrinterFont font, std::uint16_t code) {
-    CacheState& state = cacheState();
-    const std::size_t slot = slotOf(font, code);
-    if (const Glyph* drawn = state.slots[slot].load(std::memory_order_acquire))
-        return *drawn;
-    return drawAndKeep(state, slot, font, code);
+    return glyphInSlot(cacheState().slots[slotOf(font, code)], shapeOf(font, code),
+                       [code] { return textOf(code); });
+}
+
+const Glyph& GlyphCache::codePageGlyph(PrinterFont font, int page, std::uint8_t byte) {
+    if (page < 0 || page >= codePageCount || byte < 0x80)
+        return glyph(font, '?');
+    const std::size_t index = static_cast<std::size_t>(page) * 128 + (byte - 0x80);
+    return glyphInSlot(singleByteSlot(font, index), shapeOf(font, byte),
+                       [page, byte] { return codePageCharacter(page, byte); });
+}
+
+const Glyph& GlyphCache::internationalGlyph(PrinterFont font, int set, std::uint8_t byte) {
+    const int position = internationalPosition(byte);
+    if (set <= 0 || set >= maxInternationalSets || position < 0)
+        return glyph(font, byte);
+    const std::size_t index =
+        codePageSlots + static_cast<std::size_t>(set * internationalPositionCount + position);
+    return glyphInSlot(singleByteSlot(font, index), shapeOf(font, byte), [set, byte] {
+        const std::string text = internationalCharacter(set, byte);
+        return text.empty() ? std::string(1, static_cast<char>(byte)) : text;
+    });
 }
 
 } // namespace kovra::preview

@@ -31,6 +31,10 @@ public:
     // byte as lead << 8 | trail. A code that the code page does not map is
     // drawn as '?'. The glyph stays valid for the life of the process.
     static const Glyph& glyph(PrinterFont font, std::uint16_t code);
+    // A byte of 0x80 and above in the single-byte code page `page` (ESC t).
+    static const Glyph& codePageGlyph(PrinterFont font, int page, std::uint8_t byte);
+    // An ASCII byte that the international set `set` (ESC R) replaces.
+    static const Glyph& internationalGlyph(PrinterFont font, int set, std::uint8_t byte);
 };
 
 } // namespace kovra::preview

@@ -1,6 +1,7 @@
 #include "till/preview/PrintEngine.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,18 +42,33 @@ int PrintEngine::areaWidth() const {
     return mode_.areaWidth < 0 ? rest : std::clamp(mode_.areaWidth, 1, rest);
 }
 
+const Glyph& PrintEngine::glyphOf(std::uint16_t code) const {
+    if (code > 0xFF)
+        return GlyphCache::glyph(mode_.font, code);
+    const auto byte = static_cast<std::uint8_t>(code);
+    if (byte >= 0x80)
+        return GlyphCache::codePageGlyph(mode_.font, mode_.codePage, byte);
+    return GlyphCache::internationalGlyph(mode_.font, mode_.internationalSet, byte);
+}
+
 void PrintEngine::printCharacter(std::uint16_t code) {
-    const Glyph& glyph = GlyphCache::glyph(mode_.font, code);
+    const Glyph& glyph = glyphOf(code);
+    std::optional<DotMatrix> turned;
+    if (mode_.rotated)
+        turned = glyph.cell.turnedClockwise();
     LineItem item;
-    item.dots = &glyph.cell;
+    item.dots = turned ? &*turned : &glyph.cell;
     item.widthMultiplier = mode_.widthMultiplier;
     item.heightMultiplier = mode_.heightMultiplier;
     const int spacing = code <= 0xFF ? mode_.characterSpacing : 0;
-    item.advance = (glyph.cell.width + spacing) * mode_.widthMultiplier;
+    item.advance = (item.dots->width + spacing) * mode_.widthMultiplier;
     item.bold = mode_.bold;
     item.reverse = mode_.reverse;
     item.underlineDots = mode_.underlineDots;
+    // Wrapping first: printing the line lets go of the pictures it kept.
     wrapUnlessFits(item.width());
+    if (turned)
+        item.dots = line_.keep(std::move(*turned));
     line_.place(item, glyph.utf8);
 }
 
@@ -94,6 +110,12 @@ void PrintEngine::moveByDots(int dots) {
         line_.moveTo(target, areaWidth());
 }
 
+void PrintEngine::setUpsideDown(bool upsideDown) {
+    // Like the alignment, taken only at the start of a line.
+    if (line_.empty())
+        mode_.upsideDown = upsideDown;
+}
+
 void PrintEngine::setAlignment(Alignment alignment) {
     // Printers take the alignment only at the start of a line.
     if (line_.empty())
@@ -104,10 +126,7 @@ void PrintEngine::printRaster(int bytesPerRow, int rows, std::span<const std::ui
                               int scaleY) {
     printLine(0, false);
     const int width = std::min(bytesPerRow * 8 * scaleX, areaWidth());
-    const int spare = areaWidth() - width;
-    const int left = areaLeft() + (mode_.alignment == Alignment::centre  ? spare / 2
-                                   : mode_.alignment == Alignment::right ? spare
-                                                                         : 0);
+    const int left = alignedLeft(width);
     const std::int64_t height = static_cast<std::int64_t>(rows) * scaleY;
     roll_.extendTo(row_ + height);
     const std::size_t usedBytes = static_cast<std::size_t>(std::min(bytesPerRow, (width + 7) / 8));
@@ -122,6 +141,77 @@ void PrintEngine::printRaster(int bytesPerRow, int rows, std::span<const std::ui
     }
     addImageToTranscript(bytesPerRow * 8 * scaleX, height);
     feed(height);
+}
+
+int PrintEngine::alignedLeft(int width) const {
+    const int spare = std::max(areaWidth() - width, 0);
+    return areaLeft() + (mode_.alignment == Alignment::centre  ? spare / 2
+                         : mode_.alignment == Alignment::right ? spare
+                                                               : 0);
+}
+
+bool PrintEngine::printBarcode(const LinearBarcode& barcode) {
+    printLine(0, false);
+    const BarcodeSettings& settings = mode_.barcode;
+    const std::int64_t width = static_cast<std::int64_t>(barcode.modules.size()) * settings.moduleWidth;
+    if (width > areaWidth())
+        return false;
+    const int left = alignedLeft(static_cast<int>(width));
+    const bool above = settings.textPosition == BarcodeTextPosition::above ||
+                       settings.textPosition == BarcodeTextPosition::both;
+    const bool below = settings.textPosition == BarcodeTextPosition::below ||
+                       settings.textPosition == BarcodeTextPosition::both;
+    if (above)
+        printBarcodeText(barcode.text, left, static_cast<int>(width));
+    for (std::size_t module = 0; module < barcode.modules.size(); ++module)
+        if (barcode.modules[module])
+            roll_.fill(left + static_cast<int>(module) * settings.moduleWidth, row_, settings.moduleWidth,
+                       settings.height);
+    feed(settings.height);
+    if (below)
+        printBarcodeText(barcode.text, left, static_cast<int>(width));
+    return true;
+}
+
+void PrintEngine::printBarcodeText(const std::string& text, int left, int width) {
+    PrintLine line;
+    for (const char character : text) {
+        const auto byte = static_cast<std::uint8_t>(character);
+        const Glyph& glyph = GlyphCache::glyph(mode_.barcode.textFont, byte < 0x80 ? byte : '?');
+        LineItem item;
+        item.dots = &glyph.cell;
+        item.advance = glyph.cell.width;
+        line.place(item, glyph.utf8);
+    }
+    PrintMode centred;
+    centred.alignment = Alignment::centre;
+    const int height = line.height();
+    line.drawOn(roll_, row_, centred, left, width);
+    feed(height);
+}
+
+bool PrintEngine::printModules(const DotMatrix& modules, int scaleX, int scaleY, int quietDots) {
+    printLine(0, false);
+    const std::int64_t width = static_cast<std::int64_t>(modules.width) * scaleX + 2 * quietDots;
+    if (width > areaWidth())
+        return false;
+    const int left = alignedLeft(static_cast<int>(width)) + quietDots;
+    const std::int64_t top = row_ + quietDots;
+    for (int y = 0; y < modules.height && top + static_cast<std::int64_t>(y) * scaleY < PaperRoll::maxRows;
+         ++y)
+        for (int x = 0; x < modules.width;) {
+            if (!modules.at(x, y)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < modules.width && modules.at(x, y))
+                ++x;
+            roll_.fill(left + start * scaleX, top + static_cast<std::int64_t>(y) * scaleY,
+                       (x - start) * scaleX, scaleY);
+        }
+    feed(static_cast<std::int64_t>(modules.height) * scaleY + 2 * quietDots);
+    return true;
 }
 
 void PrintEngine::bufferColumnImage(DotMatrix image) {
@@ -148,6 +238,8 @@ void PrintEngine::marker(std::string_view name) {
 void PrintEngine::initialise() {
     line_.clear();
     mode_ = PrintMode{};
+    symbols_ = SymbolStore{};
+    graphic_ = BufferedGraphic{};
 }
 
 void PrintEngine::finish() {

@@ -54,7 +54,7 @@ void drawRowDotByDot(PaperRoll& roll, const LineItem& item, int left, std::int64
     }
 }
 
-void drawItem(PaperRoll& roll, const LineItem& item, int left, std::int64_t top) {
+void drawItem(PaperRoll& roll, const LineItem& item, int left, std::int64_t top, bool upsideDown) {
     if (item.reverse)
         roll.fill(left, top, std::max(item.advance, item.width()), item.height());
     const bool packed = !item.dots->rowMasks.empty();
@@ -65,7 +65,8 @@ void drawItem(PaperRoll& roll, const LineItem& item, int left, std::int64_t top)
             drawRowDotByDot(roll, item, left, top, sourceY);
     }
     const bool reverse = item.reverse;
-    for (int y = item.height() - item.underlineDots; y < item.height(); ++y)
+    const int underlineTop = upsideDown ? 0 : item.height() - item.underlineDots;
+    for (int y = underlineTop; y < underlineTop + item.underlineDots; ++y)
         roll.fillSpan(left, top + y, item.advance, !reverse);
 }
 
@@ -113,8 +114,23 @@ void PrintLine::drawOn(PaperRoll& roll, std::int64_t row, const PrintMode& mode,
                        : mode.alignment == Alignment::right ? spare
                                                             : 0;
     const int lineHeight = height();
+    if (mode.upsideDown) {
+        drawUpsideDown(roll, row, areaLeft + areaWidth - offset);
+        return;
+    }
     for (const LineItem& item : items_)
-        drawItem(roll, item, areaLeft + offset + item.x, row + lineHeight - item.height());
+        drawItem(roll, item, areaLeft + offset + item.x, row + lineHeight - item.height(), false);
+}
+
+// The whole line turned half round: the first character at the right, each
+// one upside down and hanging from the line's top.
+void PrintLine::drawUpsideDown(PaperRoll& roll, std::int64_t row, int right) const {
+    for (const LineItem& item : items_) {
+        const DotMatrix turned = item.dots->turnedHalfRound();
+        LineItem turnedItem = item;
+        turnedItem.dots = &turned;
+        drawItem(roll, turnedItem, right - item.x - item.advance, row, true);
+    }
 }
 
 void PrintLine::clear() {

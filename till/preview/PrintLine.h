@@ -52,6 +52,8 @@ public:
     void clear();
 
 private:
+    void drawUpsideDown(PaperRoll& roll, std::int64_t row, int right) const;
+
     std::vector<LineItem> items_;
     std::vector<std::unique_ptr<DotMatrix>> kept_;
     std::string text_;

@@ -72,7 +72,9 @@ private:
             engine_.printCharacter(static_cast<std::uint16_t>(byte << 8 | stream_[at_++]));
             return;
         }
-        engine_.printCharacter(pairs || byte >= 0x80 ? '?' : byte);
+        // In double-byte mode a byte from 0x80 on that starts no pair is no
+        // character at all.
+        engine_.printCharacter(pairs || (byte >= 0x80 && engine_.mode().doubleByteText) ? '?' : byte);
     }
 
     void readCommand() {

@@ -25,7 +25,16 @@ struct ReceiptPreview {
     //   [drawer]          the drawer pulse, ESC p
     //   [beep]            ESC B n t
     //   [alert]           the kitchen alert, ESC C m t n
-    //   [barcode DATA]    GS k, with non-ASCII data bytes as '?'
+    //   [barcode KIND TEXT]  GS k as drawn (KIND: UPC-A, EAN-13, CODE128, ...),
+    //                     TEXT what a reader decodes (check digits added,
+    //                     CODE128 code sets undone), non-ASCII bytes as '?'
+    //   [qr DATA]         a QR code printed by GS ( k, its stored data
+    //   [pdf417 DATA], [aztec DATA], [datamatrix DATA]  the same, drawn
+    //   [maxicode DATA], [gs1 databar DATA], [composite DATA]  not drawn
+    //   [... (not printed)]  a symbol that the printer refuses (bad data,
+    //                     wider than the printing area), with its data
+    //   [NV graphic KC (not printed)], [download graphic KC defined], ...
+    //                     GS ( L functions of graphics kept in the printer
     //   [unprinted TEXT]  text still in the line buffer at the stream's end,
     //                     which a printer holds back until the line ends
     //   [truncated]       the paper went past its cap (PaperRoll::maxRows)

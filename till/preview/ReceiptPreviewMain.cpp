@@ -1,4 +1,5 @@
 // kovra-receipt-preview: shows what a printer byte stream would print.
+#include "till/preview/ModelPaperWidth.h"
 #include "till/preview/ReceiptPreview.h"
 #include "till/preview/ReceiptPreviewOptions.h"
 
@@ -73,7 +74,15 @@ int main(int argc, char** argv) {
         std::cerr << "receipt-preview: " << parsed.error << '\n' << kovra::preview::receiptPreviewUsage;
         return 2;
     }
-    const ReceiptPreviewOptions& options = parsed.options;
+    ReceiptPreviewOptions options = parsed.options;
+    if (options.model) {
+        const std::string path = *kovra::preview::modelProfilePath(*options.model);
+        options.paperDots = kovra::preview::modelPaperDots(kovra::IniFile::load(path));
+        if (options.paperDots == 0) {
+            std::cerr << "receipt-preview: " << path << " gives no paper width ([paper] width=576 or 384)\n";
+            return 2;
+        }
+    }
     const std::optional<std::string> input = readInput(options.inputPath);
     if (!input) {
         std::cerr << "receipt-preview: cannot read " << options.inputPath << '\n';

@@ -1,24 +1,15 @@
 #include "till/preview/ReceiptPreviewOptions.h"
 
+#include "till/preview/ModelPaperWidth.h"
+
 #include <string_view>
 
 namespace kovra::preview {
 
-namespace {
-
-int paperDotsNamed(std::string_view width) {
-    if (width == "576" || width == "80mm")
-        return paperDots80mm;
-    if (width == "384" || width == "58mm")
-        return paperDots58mm;
-    return 0;
-}
-
-} // namespace
-
 ParsedOptions parseReceiptPreviewOptions(int argc, const char* const* argv) {
     ParsedOptions parsed;
     ReceiptPreviewOptions& options = parsed.options;
+    bool widthGiven = false;
     for (int index = 1; index < argc && parsed.error.empty(); ++index) {
         const std::string_view argument = argv[index];
         const bool hasValue = index + 1 < argc;
@@ -32,8 +23,13 @@ ParsedOptions parseReceiptPreviewOptions(int argc, const char* const* argv) {
             options.outputPath = argv[++index];
         } else if (argument == "--width" && hasValue) {
             options.paperDots = paperDotsNamed(argv[++index]);
+            widthGiven = true;
             if (options.paperDots == 0)
                 parsed.error = "paper width must be 576 or 384 dots";
+        } else if (argument == "--model" && hasValue) {
+            options.model = argv[++index];
+            if (!modelProfilePath(*options.model))
+                parsed.error = "model name must not leave the dev folder";
         } else if ((argument.empty() || argument[0] != '-' || argument == "-") && options.inputPath.empty()) {
             options.inputPath = argument;
         } else {
@@ -42,6 +38,8 @@ ParsedOptions parseReceiptPreviewOptions(int argc, const char* const* argv) {
     }
     if (parsed.error.empty() && !parsed.help && options.inputPath.empty())
         parsed.error = "no input file";
+    if (parsed.error.empty() && widthGiven && options.model)
+        parsed.error = "--width and --model both give the paper width";
     if (parsed.error.empty() && options.pages && options.outputPath.empty())
         parsed.error = "--pages needs -o OUT.png";
     if (options.outputPath.empty())

@@ -1,6 +1,7 @@
 #include "till/virtual-printer/StatusReplies.h"
 
 #include "till/preview/EscPosCommandTable.h"
+#include "till/preview/QrCodeModules.h"
 
 namespace kovra::vprinter {
 
@@ -14,6 +15,13 @@ constexpr char EOT = 0x04;
 // data ends with a NUL (tab positions, barcodes: at most 256 bytes) are seen
 // to their end; of a longer one (an image) the rest is skipped by its count.
 constexpr std::size_t maxHeadBytes = 300;
+// GS ( k is collected whole (its data is at most 64 KiB), so that a stored
+// QR code's size can be answered.
+constexpr std::size_t maxSymbolCommandBytes = 5 + 0xFFFF;
+
+bool isSymbolCommand(std::string_view head) {
+    return head.size() >= 3 && head[0] == GS && head[1] == '(' && head[2] == 'k';
+}
 
 bool startsCommand(std::uint8_t byte) {
     return byte == preview::ESC || byte == GS || byte == FS || byte == DLE;
@@ -79,6 +87,38 @@ std::string StatusReplies::answerTo(std::string_view head) {
     return {};
 }
 
+std::string StatusReplies::twoDimensionalSymbol(std::string_view command) {
+    // GS ( k pL pH cn fn, then the function's bytes; only the QR code (cn 49).
+    if (command.size() < 8 || command[5] != '1')
+        return {};
+    const char fn = command[6];
+    const std::string_view rest = command.substr(7);
+    if (fn == 'C' && rest[0] >= 1 && rest[0] <= 16)
+        m_qrModuleDots = rest[0];
+    else if (fn == 'E' && rest[0] >= '0' && rest[0] <= '3')
+        m_qrErrorLevel = rest[0] - '0';
+    else if (fn == 'P') {
+        m_qrData = rest.substr(1);
+        m_qrModulesPerSide = {};
+    } else if (fn == 'R' && !m_qrData.empty())
+        return qrCodeSize();
+    return {};
+}
+
+std::string StatusReplies::qrCodeSize() {
+    int& modules = m_qrModulesPerSide[static_cast<std::size_t>(m_qrErrorLevel)];
+    if (modules == 0) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(m_qrData.data());
+        const std::optional<preview::DotMatrix> symbol = preview::qrCodeModules(
+            std::span(data, m_qrData.size()), static_cast<preview::QrErrorLevel>(m_qrErrorLevel));
+        modules = symbol ? symbol->width : -1;
+    }
+    // Data that no QR code holds: no size, and "1", it cannot be printed.
+    const std::string side = modules > 0 ? std::to_string(modules * m_qrModuleDots) : "0";
+    const char printable = modules > 0 ? '0' : '1';
+    return "76" + side + '\x1F' + side + '\x1F' + printable + '\0';
+}
+
 std::string StatusReplies::feed(std::span<const std::uint8_t> bytes) {
     std::string answers;
     for (const std::uint8_t byte : bytes)
@@ -107,9 +147,11 @@ void StatusReplies::take(std::uint8_t byte, std::string& answers) {
         return;
     }
     if (length > parameters.size()) {
-        if (m_head.size() < maxHeadBytes)
+        if (m_head.size() < (isSymbolCommand(m_head) ? maxSymbolCommandBytes : maxHeadBytes))
             return;
         m_dataToSkip = length - parameters.size();
+    } else if (isSymbolCommand(m_head)) {
+        answers += twoDimensionalSymbol(m_head);
     } else {
         answers += answerTo(m_head);
     }
