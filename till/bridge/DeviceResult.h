@@ -12,8 +12,12 @@ namespace kovra {
 // each function reads as its description does.
 class DeviceResult {
 public:
-    struct NotHandled {};
-    struct Nothing {};
+    struct NotHandled {
+        bool operator==(const NotHandled&) const = default;
+    };
+    struct Nothing {
+        bool operator==(const Nothing&) const = default;
+    };
     using Strings = std::vector<std::string>; // UTF-8
 
     static DeviceResult notHandled() { return DeviceResult(NotHandled{}); }
@@ -39,13 +43,6 @@ inline bool DeviceResult::operator==(const DeviceResult& other) const {
     if (isUndefined() && other.isUndefined())
         return true;
     return m_value == other.m_value;
-}
-
-inline bool operator==(const DeviceResult::NotHandled&, const DeviceResult::NotHandled&) {
-    return true;
-}
-inline bool operator==(const DeviceResult::Nothing&, const DeviceResult::Nothing&) {
-    return true;
 }
 
 } // namespace kovra
