@@ -1,10 +1,10 @@
 // Kitchen slots, the kitchen list and task links over real sockets, against
 // fake ESC/POS printers on loopback addresses of their own.
-#include "platform/PosixTcpNetwork.h"
-#include "till/jobs/KitchenSlots.h"
-#include "till/jobs/KitchenTaskList.h"
-#include "till/jobs/NetSlotOperations.h"
-#include "till/jobs/TaskLinkTable.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "till/network-printers/KitchenSlots.h"
+#include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/NetSlotOperations.h"
+#include "till/network-printers/TaskLinkTable.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"

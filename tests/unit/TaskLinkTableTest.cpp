@@ -1,5 +1,5 @@
 // The task links of print task documents with a scripted network.
-#include "till/jobs/TaskLinkTable.h"
+#include "till/network-printers/TaskLinkTable.h"
 
 #include "tests/fixtures/ScriptedTcpNetwork.h"
 

@@ -1,11 +1,11 @@
 // The network printers: the six kitchen slots, the kitchen list that fans an
 // order out to them, and discovery.
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/TillDevices.h"
-#include "till/jobs/NetPrinterDiscovery.h"
-#include "till/jobs/NetSlotOperations.h"
+#include "till/network-printers/NetPrinterDiscovery.h"
+#include "till/network-printers/NetSlotOperations.h"
 
 #include <array>
 #include <optional>
