@@ -4,7 +4,7 @@
 #include "platform/cups/CupsSpooler.h"
 #include "platform/network/PosixTcpNetwork.h"
 #include "till/network-printers/NetworkTaskLinks.h"
-#include "till/network-printers/TaskLinkTable.h"
+#include "till/network-printers/PrinterLinkTable.h"
 #include "till/print-tasks/PrintTaskService.h"
 #include "till/printer/DeviceLock.h"
 
@@ -103,7 +103,7 @@ protected:
     test::TemporaryDirectory profiles;
     CupsSpooler spooler;
     PrinterRegistry printers{ProfileDirectory(profiles.path())};
-    TaskLinkTable linkTable{PosixTcpNetwork::shared()};
+    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
     NetworkTaskLinks networkLinks{linkTable};
     CountingTaskLinks links{networkLinks};
     DeviceLock deviceLock;

@@ -13,7 +13,7 @@
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskList.h"
 #include "till/network-printers/NetworkTaskLinks.h"
-#include "till/network-printers/TaskLinkTable.h"
+#include "till/network-printers/PrinterLinkTable.h"
 #include "till/peripherals/NodeService.h"
 #include "till/peripherals/SerialPortService.h"
 #include "till/print-tasks/PrintTaskService.h"
@@ -72,7 +72,7 @@ public:
     PrinterRegistry printers;
     DrawerPulse drawerPulse;
     KitchenSlots kitchenSlots{services.tcpNetwork, services.messageBox};
-    TaskLinkTable taskLinks{services.tcpNetwork};
+    PrinterLinkTable taskLinks{services.tcpNetwork};
     KitchenTaskList kitchenList{kitchenSlots, printers};
     SerialPortService serialPort{services.serialPorts};
     NodeService nodeService;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "till/network-printers/TaskLinkTable.h"
+#include "till/network-printers/PrinterLinkTable.h"
 #include "till/print-tasks/TaskLinkOutput.h"
 
 namespace kovra {
@@ -8,14 +8,14 @@ namespace kovra {
 // Print task documents' network side over the process's task link table.
 class NetworkTaskLinks final : public TaskLinkOutput {
 public:
-    explicit NetworkTaskLinks(TaskLinkTable& links) : m_links(links) {}
+    explicit NetworkTaskLinks(PrinterLinkTable& links) : m_links(links) {}
 
     PrintTaskStatus::Code openTaskLink(const std::u16string& address) override;
     PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) override;
     void closeTaskLinks() override { m_links.closeTaskLinks(); }
 
 private:
-    TaskLinkTable& m_links;
+    PrinterLinkTable& m_links;
 };
 
 } // namespace kovra

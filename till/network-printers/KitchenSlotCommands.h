@@ -14,9 +14,9 @@ namespace kovra {
 // DeviceLock that its caller holds and sends each command as one send on the slot's socket
 // as it stands: a slot that is not connected at that moment gets nothing, and
 // nobody is told. A slot number outside the table does nothing at all.
-class NetSlotOperations {
+class KitchenSlotCommands {
 public:
-    NetSlotOperations(KitchenSlots& slots, PrinterRegistry& printers)
+    KitchenSlotCommands(KitchenSlots& slots, PrinterRegistry& printers)
         : m_slots(slots), m_printers(printers) {}
 
     // Size command (only with a keyword), the text, back to normal size.

@@ -24,9 +24,9 @@ namespace kovra {
 //   links.closeTaskLinks(); // at the end of every document
 //
 // Safe to call from several threads; each call runs alone.
-class TaskLinkTable {
+class PrinterLinkTable {
 public:
-    explicit TaskLinkTable(TcpNetwork& network, NetTimeouts timeouts = {});
+    explicit PrinterLinkTable(TcpNetwork& network, NetTimeouts timeouts = {});
 
     // Connects to port 9100 of the address, unless this document already holds
     // a link to it. A failed attempt leaves nothing behind, so the next one

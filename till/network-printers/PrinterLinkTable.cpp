@@ -1,13 +1,13 @@
-#include "till/network-printers/TaskLinkTable.h"
+#include "till/network-printers/PrinterLinkTable.h"
 
 #include "platform/system/Diagnostics.h"
 
 namespace kovra {
 
-TaskLinkTable::TaskLinkTable(TcpNetwork& network, NetTimeouts timeouts)
+PrinterLinkTable::PrinterLinkTable(TcpNetwork& network, NetTimeouts timeouts)
     : m_network(network), m_timeouts(timeouts) {}
 
-PrintTaskStatus::Code TaskLinkTable::openTaskLink(std::string_view address) {
+PrintTaskStatus::Code PrinterLinkTable::openTaskLink(std::string_view address) {
     std::lock_guard lock(m_mutex);
     if (const auto found = m_links.find(address); found != m_links.end() && found->second.connected())
         return PrintTaskStatus::Ok;
@@ -22,8 +22,8 @@ PrintTaskStatus::Code TaskLinkTable::openTaskLink(std::string_view address) {
     return PrintTaskStatus::Ok;
 }
 
-PrintTaskStatus::Code TaskLinkTable::sendOnTaskLink(std::string_view address,
-                                                    std::span<const std::uint8_t> bytes) {
+PrintTaskStatus::Code PrinterLinkTable::sendOnTaskLink(std::string_view address,
+                                                       std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(m_mutex);
     const auto found = m_links.find(address);
     if (found == m_links.end() || !found->second.connected())
@@ -34,19 +34,19 @@ PrintTaskStatus::Code TaskLinkTable::sendOnTaskLink(std::string_view address,
     return PrintTaskStatus::SendFailed;
 }
 
-PrintTaskStatus::Code TaskLinkTable::sendOnTaskLink(std::string_view address, std::string_view bytes) {
+PrintTaskStatus::Code PrinterLinkTable::sendOnTaskLink(std::string_view address, std::string_view bytes) {
     return sendOnTaskLink(address,
                           std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-void TaskLinkTable::closeTaskLinks() {
+void PrinterLinkTable::closeTaskLinks() {
     std::lock_guard lock(m_mutex);
     for (auto& [address, link] : m_links)
         link.close(m_timeouts.sendStall);
     m_links.clear();
 }
 
-std::size_t TaskLinkTable::openLinkCount() const {
+std::size_t PrinterLinkTable::openLinkCount() const {
     std::lock_guard lock(m_mutex);
     return m_links.size();
 }
