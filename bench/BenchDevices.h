@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/FileChooser.h"
-#include "platform/MessageBox.h"
-#include "platform/SerialPorts.h"
-#include "platform/Spooler.h"
-#include "platform/WindowManager.h"
+#include "platform/cups/Spooler.h"
+#include "platform/dialogs/FileChooser.h"
+#include "platform/dialogs/MessageBox.h"
+#include "platform/serial/SerialPorts.h"
+#include "platform/x11/WindowManager.h"
 #include "till/bridge/DeviceArguments.h"
 #include "till/bridge/DeviceResult.h"
 #include "till/bridge/TillDevices.h"

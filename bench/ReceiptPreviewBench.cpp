@@ -1,6 +1,6 @@
 // How long a preview of a typical ticket takes: a 576 x 200 logo in raster
 // bands and about 1.2 KB of GBK text and commands, as the till prints them.
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 #include "till/preview/PrintEngine.h"
 #include "till/preview/ReceiptInterpreter.h"
 #include "till/preview/ReceiptPreview.h"

@@ -1,8 +1,8 @@
 #include "browser/DownloadSaver.h"
 
 #include "browser/GtkMessageBox.h"
-#include "platform/Diagnostics.h"
-#include "platform/DialogAutomation.h"
+#include "platform/dialogs/DialogAutomation.h"
+#include "platform/system/Diagnostics.h"
 
 #include <cerrno>
 #include <glib/gstdio.h>

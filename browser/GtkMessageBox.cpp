@@ -1,6 +1,6 @@
 #include "browser/GtkMessageBox.h"
 
-#include "platform/DialogAutomation.h"
+#include "platform/dialogs/DialogAutomation.h"
 
 #include <gtk/gtk.h>
 #include <string>

@@ -1,7 +1,7 @@
 #include "browser/PageProcessEnd.h"
 
 #include "browser/ErrorPage.h"
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 
 #include <array>
 #include <utility>

@@ -15,12 +15,16 @@ set(KOVRA_LAYERS
     "platform|platform/"
     "till/printer|till/printer/|platform/"
     "till/preview|till/preview/|platform/"
-    "till/jobs|till/jobs/|till/printer/|platform/"
-    "till/peripherals|till/peripherals/|till/jobs/|till/printer/|platform/"
+    "till/raster|till/raster/|till/printer/|platform/"
+    "till/print-task-documents|till/print-task-documents/|platform/"
+    "till/print-tasks|till/print-tasks/|till/print-task-documents/|till/raster/|till/printer/|platform/"
+    # Network printers implement the print tasks' link output.
+    "till/network-printers|till/network-printers/|till/print-tasks/|till/printer/|platform/"
+    "till/peripherals|till/peripherals/|platform/"
     "till/virtual-printer|till/virtual-printer/|till/preview/|platform/"
     # What both programs' browsers share: GLib and page scripts, no device.
     "browser|browser/|platform/"
-    "till/bridge|till/bridge/|browser/|till/peripherals/|till/jobs/|till/printer/|platform/"
+    "till/bridge|till/bridge/|browser/|till/peripherals/|till/network-printers/|till/print-tasks/|till/print-task-documents/|till/raster/|till/printer/|platform/"
     # The UI process speaks the bridge's message protocol and applies its trust
     # rule, and uses nothing else of it.
     "till/shell|till/shell/|browser/|till/bridge/BridgeProtocol.h|till/bridge/DocumentTrust.h|platform/"

@@ -1,6 +1,6 @@
 #include "desk/BackOfficeAddress.h"
 
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 
 #include <algorithm>
 

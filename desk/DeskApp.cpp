@@ -4,9 +4,9 @@
 #include "browser/GtkMessageBox.h"
 #include "desk/BackOfficeAddress.h"
 #include "desk/DeskClient.h"
-#include "platform/Diagnostics.h"
-#include "platform/DialogAutomation.h"
-#include "platform/SingleInstanceLock.h"
+#include "platform/dialogs/DialogAutomation.h"
+#include "platform/system/Diagnostics.h"
+#include "platform/system/SingleInstanceLock.h"
 
 #include <gtk/gtk.h>
 

@@ -5,8 +5,8 @@
 #include "browser/PageProcessEnd.h"
 #include "browser/PrimaryMonitor.h"
 #include "desk/ReloadKey.h"
-#include "platform/Diagnostics.h"
-#include "platform/X11WindowManager.h"
+#include "platform/system/Diagnostics.h"
+#include "platform/x11/X11WindowManager.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Text conversions between the page's Unicode and the printers' code page
 // (GBK), each way. GLib's UTF-8 validator is the independent referee for
 // what "well-formed" means.
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 
 #include <glib.h>
 

@@ -1,7 +1,7 @@
 // The dialog helper's command line: any argument list (the input split at
 // NUL bytes) is read without harm, and what one side writes for a dialog the
 // other side reads back as the same dialog.
-#include "platform/DialogHelperProtocol.h"
+#include "platform/dialogs/DialogHelperProtocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,8 +1,8 @@
 // Printer model profiles: the INI reader on any text, and the profile loader
 // on a file holding that text. The input's first line is also taken as a
 // model name, which must never reach a file outside the profile folder.
-#include "platform/Codepage.h"
-#include "platform/IniFile.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/IniFile.h"
 #include "till/printer/ProfileDirectory.h"
 
 #include <cstdint>

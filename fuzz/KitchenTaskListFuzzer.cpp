@@ -2,9 +2,9 @@
 // feed, cut, alert; the strings converted from the page's Unicode to the
 // printers' code page), printed on the six kitchen slots through a scripted
 // network with the shipped kitchen profile.
-#include "platform/Codepage.h"
-#include "till/jobs/KitchenSlots.h"
-#include "till/jobs/KitchenTaskList.h"
+#include "platform/text/Codepage.h"
+#include "till/network-printers/KitchenSlots.h"
+#include "till/network-printers/KitchenTaskList.h"
 #include "till/printer/PrinterRegistry.h"
 
 #include "tests/fixtures/RecordingMessageBox.h"

@@ -6,11 +6,11 @@
 // printer's code page as every document is), and as the code-page bytes a
 // queued task is run from. Printers named "offline" cannot be opened, so their
 // tasks go through the retry queue and run again from its compact JSON.
-#include "platform/Codepage.h"
-#include "till/jobs/PrintTaskDocument.h"
-#include "till/jobs/PrintTaskRetryQueue.h"
-#include "till/jobs/PrintTaskRunner.h"
-#include "till/jobs/TaskOutput.h"
+#include "platform/text/Codepage.h"
+#include "till/print-task-documents/PrintTaskDocument.h"
+#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/TaskOutput.h"
 #include "till/printer/PrinterRegistry.h"
 
 #include "tests/fixtures/RecordingSpooler.h"

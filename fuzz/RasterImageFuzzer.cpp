@@ -6,10 +6,10 @@
 // text itself (so the strict reader sees every kind of garbage); clear, the
 // image file, which is Base64-encoded here the way the page sends it (so the
 // image decoders see the bytes the fuzzer shapes).
-#include "till/jobs/Base64.h"
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/RasterImage.h"
 #include "till/printer/ProfileDirectory.h"
+#include "till/raster/Base64.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/RasterImage.h"
 
 #include "tests/fixtures/TestImages.h"
 

@@ -1,6 +1,6 @@
 // Starting a child whose set-up cannot be completed: nothing starts, the
 // caller gets its failure path, and one line says why.
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Jobs left behind by a process that died while it was sending a ticket,
 // against a private CUPS scheduler.
-#include "platform/CupsUnfinishedJobs.h"
+#include "platform/cups/CupsUnfinishedJobs.h"
 
 #include "tests/fixtures/PrivateCups.h"
 

@@ -4,11 +4,11 @@
 // printers on the till's own address and on more addresses of that subnet.
 // The search runs in a child process that is the only member of the
 // namespace, so no probe can reach the host's networks.
-#include "platform/ChildProcess.h"
-#include "platform/GetifaddrsInterfaces.h"
-#include "platform/Ipv4Address.h"
-#include "platform/PosixTcpNetwork.h"
-#include "till/jobs/NetPrinterDiscovery.h"
+#include "platform/network/GetifaddrsInterfaces.h"
+#include "platform/network/Ipv4Address.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "platform/processes/ChildProcess.h"
+#include "till/network-printers/NetPrinterDiscovery.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/RecordingMessageBox.h"

@@ -1,10 +1,10 @@
 // Kitchen slots, the kitchen list and task links over real sockets, against
 // fake ESC/POS printers on loopback addresses of their own.
-#include "platform/PosixTcpNetwork.h"
-#include "till/jobs/KitchenSlots.h"
-#include "till/jobs/KitchenTaskList.h"
-#include "till/jobs/NetSlotOperations.h"
-#include "till/jobs/TaskLinkTable.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "till/network-printers/KitchenSlotCommands.h"
+#include "till/network-printers/KitchenSlots.h"
+#include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/PrinterLinkTable.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"
@@ -95,7 +95,7 @@ TEST_F(KitchenNetworkTest, TheByNetCommandsWriteOnAConnectedSlot) {
     slots.startIPPrintTask(firstKitchen, 2);
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
 
-    NetSlotOperations operations(slots, printers);
+    KitchenSlotCommands operations(slots, printers);
     operations.printTextByNet(2, u"AB", u"zoomH");
     operations.rollPaperByNet(2, 2);
     operations.cutPaperByNet(2, true);
@@ -118,7 +118,7 @@ TEST_F(TaskLinkNetworkTest, ASlowPrinterReceivesALargeTicketWhole) {
     for (std::size_t i = 0; i < ticket.size(); ++i)
         ticket[i] = static_cast<char>(i * 7 + i / 4096);
 
-    TaskLinkTable links(network);
+    PrinterLinkTable links(network);
     ASSERT_EQ(links.openTaskLink(slowPrinter), PrintTaskStatus::Ok);
     EXPECT_EQ(links.sendOnTaskLink(slowPrinter, ticket), PrintTaskStatus::Ok);
     links.closeTaskLinks();
@@ -137,7 +137,7 @@ TEST_F(TaskLinkNetworkTest, StatusBytesFromThePrinterDoNotCutTheTicketShortAtClo
     printer.sendOnAccept(std::string("\x10\x00\x00\x0F", 4));
     const std::string ticket(1024 * 1024, 'T');
 
-    TaskLinkTable links(network);
+    PrinterLinkTable links(network);
     ASSERT_EQ(links.openTaskLink(statusPrinter), PrintTaskStatus::Ok);
     EXPECT_EQ(links.sendOnTaskLink(statusPrinter, ticket), PrintTaskStatus::Ok);
     links.closeTaskLinks();
@@ -158,7 +158,7 @@ TEST_F(TaskLinkNetworkTest, APrinterThatHangsUpRightAfterTheTicketHasItsEnd) {
         ticket[i] = static_cast<char>(i * 13 + i / 1024);
     printer.closeAfterBytes(ticket.size());
 
-    TaskLinkTable links(network);
+    PrinterLinkTable links(network);
     for (int document = 0; document < 2; ++document) {
         ASSERT_EQ(links.openTaskLink(hangingUpPrinter), PrintTaskStatus::Ok);
         EXPECT_EQ(links.sendOnTaskLink(hangingUpPrinter, ticket), PrintTaskStatus::Ok);
@@ -176,7 +176,7 @@ TEST_F(TaskLinkNetworkTest, APrinterThatHangsUpRightAfterTheTicketHasItsEnd) {
 
 TEST_F(TaskLinkNetworkTest, AFailedConnectIsRetriedAfreshByTheNextDocument) {
     ASSERT_TRUE(FakePrinter::portFree(latePrinter));
-    TaskLinkTable links(network);
+    PrinterLinkTable links(network);
     EXPECT_EQ(links.openTaskLink(latePrinter), PrintTaskStatus::PrinterNoAnswer);
 
     FakePrinter printer(latePrinter);
@@ -205,7 +205,7 @@ TEST_F(TaskLinkNetworkTest, APrinterThatTakesNothingMoreIsASendFailure) {
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 1), 0);
 
-    TaskLinkTable links(network, NetTimeouts{std::chrono::seconds(3), std::chrono::milliseconds(300)});
+    PrinterLinkTable links(network, NetTimeouts{std::chrono::seconds(3), std::chrono::milliseconds(300)});
     ASSERT_EQ(links.openTaskLink(stuckPrinter), PrintTaskStatus::Ok);
     const std::string ticket(32 * 1024 * 1024, 'x');
     EXPECT_EQ(links.sendOnTaskLink(stuckPrinter, ticket), PrintTaskStatus::SendFailed);

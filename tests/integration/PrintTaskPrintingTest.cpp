@@ -1,11 +1,11 @@
 // Print task documents through the real channels: a private CUPS scheduler
 // with raw queues, and TCP links, to fake ESC/POS printers on loopback; and
 // the retry worker printing a queued document once its printer is there.
-#include "platform/CupsSpooler.h"
-#include "platform/PosixTcpNetwork.h"
-#include "till/jobs/NetworkTaskLinks.h"
-#include "till/jobs/PrintTaskService.h"
-#include "till/jobs/TaskLinkTable.h"
+#include "platform/cups/CupsSpooler.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "till/network-printers/NetworkTaskLinks.h"
+#include "till/network-printers/PrinterLinkTable.h"
+#include "till/print-tasks/PrintTaskService.h"
 #include "till/printer/DeviceLock.h"
 
 #include "tests/fixtures/FakePrinter.h"
@@ -103,7 +103,7 @@ protected:
     test::TemporaryDirectory profiles;
     CupsSpooler spooler;
     PrinterRegistry printers{ProfileDirectory(profiles.path())};
-    TaskLinkTable linkTable{PosixTcpNetwork::shared()};
+    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
     NetworkTaskLinks networkLinks{linkTable};
     CountingTaskLinks links{networkLinks};
     DeviceLock deviceLock;

@@ -1,10 +1,10 @@
 // The printer list and status against a CUPS scheduler of the test's own.
-#include "platform/CupsPrinterQueues.h"
-#include "platform/CupsSpooler.h"
-#include "platform/SystemdServiceManager.h"
-#include "till/peripherals/PrinterListing.h"
-#include "till/peripherals/PrinterStatusCheck.h"
+#include "platform/cups/CupsPrinterQueues.h"
+#include "platform/cups/CupsSpooler.h"
+#include "platform/system/SystemdServiceManager.h"
+#include "till/printer/PrinterListing.h"
 #include "till/printer/PrinterRegistry.h"
+#include "till/printer/PrinterStatusCheck.h"
 
 #include "tests/fixtures/PrivateCups.h"
 #include "tests/fixtures/RecordingMessageBox.h"

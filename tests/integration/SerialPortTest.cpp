@@ -1,7 +1,7 @@
 // The serial port service on real terminals: pseudo-terminals whose slave
 // side ("pts/N" under /dev) plays the port and whose master side the device.
-#include "platform/SysfsSerialPorts.h"
-#include "platform/TermiosSerialPort.h"
+#include "platform/serial/SysfsSerialPorts.h"
+#include "platform/serial/TermiosSerialPort.h"
 #include "till/peripherals/SerialPortService.h"
 
 #include "tests/fixtures/Hex.h"

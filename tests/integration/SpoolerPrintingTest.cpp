@@ -1,11 +1,11 @@
 // The direct printer operations through a real CUPS scheduler (private, on its
 // own port) to fake ESC/POS printers on loopback: what the page's calls put
 // on the wire, and what the user sees when the spooler refuses.
-#include "platform/CupsSpooler.h"
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/LogoPrinter.h"
-#include "till/jobs/RasterImage.h"
+#include "platform/cups/CupsSpooler.h"
 #include "till/printer/LocalPrinterOperations.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/LogoPrinter.h"
+#include "till/raster/RasterImage.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"

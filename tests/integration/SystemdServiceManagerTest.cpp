@@ -1,5 +1,5 @@
 // Starting a service through a fake systemd on a private system bus.
-#include "platform/SystemdServiceManager.h"
+#include "platform/system/SystemdServiceManager.h"
 
 #include "tests/fixtures/FakeSystemd.h"
 #include "tests/fixtures/PrivateSystemBus.h"

@@ -2,7 +2,7 @@
 // scheduler for a raw queue (as root, so that it must become "lp" itself),
 // refusing device addresses that could lead outside the folder they name and
 // folders that someone else could plant links or files in.
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 #include "till/virtual-printer/CupsDeviceUri.h"
 #include "till/virtual-printer/SpoolerUser.h"
 #include "till/virtual-printer/VirtualPrinterServer.h"

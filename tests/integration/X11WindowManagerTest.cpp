@@ -1,4 +1,4 @@
-#include "platform/X11WindowManager.h"
+#include "platform/x11/X11WindowManager.h"
 #include "tests/fixtures/PrivateXServer.h"
 
 // GoogleTest before Xlib: Xlib's None macro would break gtest's own None.

@@ -1,7 +1,7 @@
 // Text from the page arrives as UTF-8 and must become well-formed UTF-16 and
 // GBK whatever the bytes: a sequence that names no character is one U+FFFD
 // ('?' in GBK), never a unit that UTF-16 cannot hold.
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 
 #include "tests/fixtures/Hex.h"
 

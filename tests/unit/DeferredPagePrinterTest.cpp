@@ -1,7 +1,7 @@
 // A print task that received no byte must not reach the spooler as an empty
 // document (the CUPS scheduler fails it); one with bytes goes through as
 // before, call for call.
-#include "platform/DeferredPagePrinter.h"
+#include "platform/cups/DeferredPagePrinter.h"
 #include "till/printer/LocalPrinterOperations.h"
 
 #include "tests/fixtures/RecordingMessageBox.h"

@@ -2,9 +2,9 @@
 // (127.0.60.0/22): listeners that accept, addresses where nothing listens
 // (refused at once), and listeners whose accept queue is full, which drop
 // every SYN and so stay silent until the probe's deadline.
-#include "platform/EpollConnectProbe.h"
+#include "platform/network/EpollConnectProbe.h"
 
-#include "platform/Ipv4Address.h"
+#include "platform/network/Ipv4Address.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -1,8 +1,8 @@
 // printLogo, checkImage and printTask as the page calls them: through their
 // rows of the function table, on the process's devices, with a recording
 // spooler and scripted network sockets under the real task link table.
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/RasterImage.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/RasterImage.h"
 
 #include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"

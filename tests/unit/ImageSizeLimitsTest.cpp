@@ -1,9 +1,9 @@
 // A logo's header can declare any size; the till must refuse what no printer
 // can print before decoding a pixel, and refuse formats that are no logo,
 // each time with one line on standard error and the caller's failure value.
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/LogoPrinter.h"
-#include "till/jobs/PrintableImageSize.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/LogoPrinter.h"
+#include "till/raster/PrintableImageSize.h"
 
 #include "tests/fixtures/TestImages.h"
 

@@ -1,5 +1,5 @@
 // The six kitchen slots with a scripted network.
-#include "till/jobs/KitchenSlots.h"
+#include "till/network-printers/KitchenSlots.h"
 
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/ScriptedTcpNetwork.h"

@@ -1,6 +1,6 @@
 // Kitchen tickets: the bytes of one item, and a run of the list over the six
 // kitchen slots with a scripted network.
-#include "till/jobs/KitchenTaskList.h"
+#include "till/network-printers/KitchenTaskList.h"
 
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/RecordingMessageBox.h"

@@ -1,8 +1,8 @@
 // Every pixel layout a shop may upload as its logo prints as the 8-bit grey
 // version of the same picture would, or is refused with one line on standard
 // error; transparent parts are paper.
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/RasterImage.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/RasterImage.h"
 
 #include "tests/fixtures/TestImages.h"
 

@@ -1,7 +1,7 @@
 // The kitchen and network printer functions as the page calls them: through
 // their rows of the function table, with scripted sockets and a fixed local
 // address table.
-#include "platform/Ipv4Address.h"
+#include "platform/network/Ipv4Address.h"
 
 #include "tests/fixtures/DeviceTestBed.h"
 #include "tests/fixtures/Hex.h"

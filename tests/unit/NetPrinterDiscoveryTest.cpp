@@ -1,8 +1,8 @@
 // The subnet search for network printers, with a fixed address table and a
 // scripted network.
-#include "till/jobs/NetPrinterDiscovery.h"
+#include "till/network-printers/NetPrinterDiscovery.h"
 
-#include "platform/Ipv4Address.h"
+#include "platform/network/Ipv4Address.h"
 #include "tests/fixtures/FixedInterfaces.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/ScriptedTcpNetwork.h"

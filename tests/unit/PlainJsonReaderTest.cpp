@@ -1,4 +1,4 @@
-#include "till/jobs/PlainJsonReader.h"
+#include "till/print-task-documents/PlainJsonReader.h"
 
 #include "tests/fixtures/JsonEventLog.h"
 

@@ -1,6 +1,6 @@
-#include "till/jobs/PrintTaskDocument.h"
+#include "till/print-task-documents/PrintTaskDocument.h"
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 
 #include "tests/fixtures/Hex.h"
 

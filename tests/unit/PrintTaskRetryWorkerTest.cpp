@@ -1,7 +1,7 @@
-#include "till/jobs/PrintTaskRetryWorker.h"
-#include "till/jobs/PrintTaskRetryQueue.h"
-#include "till/jobs/PrintTaskRunner.h"
-#include "till/jobs/TaskOutput.h"
+#include "till/print-tasks/PrintTaskRetryWorker.h"
+#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/TaskOutput.h"
 #include "till/printer/DeviceLock.h"
 
 #include "tests/fixtures/RecordingSpooler.h"

@@ -1,6 +1,6 @@
-#include "till/jobs/PrintTaskRunner.h"
-#include "till/jobs/PrintTaskRetryQueue.h"
-#include "till/jobs/TaskOutput.h"
+#include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/TaskOutput.h"
 
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/RecordingSpooler.h"

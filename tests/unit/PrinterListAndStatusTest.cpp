@@ -1,7 +1,7 @@
 // getPrinterList and getPrinterStatus as the page calls them, over a scripted
 // scheduler and service manager.
-#include "till/peripherals/PrinterListing.h"
-#include "till/peripherals/PrinterStatusCheck.h"
+#include "till/printer/PrinterListing.h"
+#include "till/printer/PrinterStatusCheck.h"
 
 #include "tests/fixtures/DeviceTestBed.h"
 

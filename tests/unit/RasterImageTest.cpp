@@ -1,7 +1,7 @@
-#include "till/jobs/RasterImage.h"
-#include "till/jobs/Base64.h"
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/LogoPrinter.h"
+#include "till/raster/RasterImage.h"
+#include "till/raster/Base64.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/LogoPrinter.h"
 
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/RecordingSpooler.h"

@@ -1,6 +1,6 @@
 #include "till/preview/ReceiptPreview.h"
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 
 #include <gtest/gtest.h>
 

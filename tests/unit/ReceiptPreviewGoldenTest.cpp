@@ -3,11 +3,11 @@
 // stream from the till's own builders, then its transcript and roll); look
 // at receipt-80mm.png before checking it in.
 
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/RasterImage.h"
 #include "till/preview/ReceiptPreview.h"
 #include "till/printer/EscPosCommands.h"
 #include "till/printer/ProfileDirectory.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/RasterImage.h"
 
 #include "tests/fixtures/PngDots.h"
 #include "tests/fixtures/TestImages.h"

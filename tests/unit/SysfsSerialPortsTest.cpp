@@ -1,4 +1,4 @@
-#include "platform/SysfsSerialPorts.h"
+#include "platform/serial/SysfsSerialPorts.h"
 
 #include "tests/fixtures/TestPaths.h"
 

@@ -1,7 +1,7 @@
-#include "till/jobs/TaskContentRenderer.h"
-#include "till/jobs/Bitmap.h"
-#include "till/jobs/RasterImage.h"
-#include "till/jobs/TaskOutput.h"
+#include "till/print-tasks/TaskContentRenderer.h"
+#include "till/print-tasks/TaskOutput.h"
+#include "till/raster/Bitmap.h"
+#include "till/raster/RasterImage.h"
 
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/RecordingSpooler.h"

@@ -1,5 +1,5 @@
 // The task links of print task documents with a scripted network.
-#include "till/jobs/TaskLinkTable.h"
+#include "till/network-printers/PrinterLinkTable.h"
 
 #include "tests/fixtures/ScriptedTcpNetwork.h"
 
@@ -11,7 +11,7 @@ namespace {
 class TaskLinkTableTest : public ::testing::Test {
 protected:
     test::ScriptedTcpNetwork network;
-    TaskLinkTable links{network};
+    PrinterLinkTable links{network};
 };
 
 TEST_F(TaskLinkTableTest, OneConnectionPerAddressForTheWholeDocument) {
@@ -45,7 +45,7 @@ TEST_F(TaskLinkTableTest, AFailedConnectLeavesNothingAndTheNextDocumentConnectsA
     };
     for (const Failure& failure : failures) {
         test::ScriptedTcpNetwork network;
-        TaskLinkTable links{network};
+        PrinterLinkTable links{network};
         failure.arrange(network);
         EXPECT_EQ(links.openTaskLink("10.0.0.9"), PrintTaskStatus::PrinterNoAnswer) << failure.why;
         EXPECT_EQ(links.openLinkCount(), 0u) << failure.why;

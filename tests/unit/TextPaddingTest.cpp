@@ -1,4 +1,4 @@
-#include "till/jobs/TextPadding.h"
+#include "till/print-task-documents/TextPadding.h"
 
 #include <gtest/gtest.h>
 

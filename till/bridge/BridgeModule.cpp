@@ -1,5 +1,5 @@
-#include "platform/DescriptorLimit.h"
-#include "platform/Diagnostics.h"
+#include "platform/system/DescriptorLimit.h"
+#include "platform/system/Diagnostics.h"
 #include "till/bridge/BridgeProtocol.h"
 #include "till/bridge/RendererDelegate.h"
 

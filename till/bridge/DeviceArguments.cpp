@@ -1,6 +1,6 @@
 #include "till/bridge/DeviceArguments.h"
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 
 #include <cmath>
 #include <limits>

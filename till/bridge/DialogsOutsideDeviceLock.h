@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/FileChooser.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/FileChooser.h"
+#include "platform/dialogs/MessageBox.h"
 
 namespace kovra {
 

@@ -1,6 +1,6 @@
 #include "till/bridge/FunctionTable.h"
 
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 #include "till/bridge/TillDevices.h"
 
 #include <array>

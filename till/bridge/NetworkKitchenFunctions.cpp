@@ -1,11 +1,11 @@
 // The network printers: the six kitchen slots, the kitchen list that fans an
 // order out to them, and discovery.
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/TillDevices.h"
-#include "till/jobs/NetPrinterDiscovery.h"
-#include "till/jobs/NetSlotOperations.h"
+#include "till/network-printers/KitchenSlotCommands.h"
+#include "till/network-printers/NetPrinterDiscovery.h"
 
 #include <array>
 #include <optional>
@@ -15,8 +15,8 @@ namespace kovra {
 
 namespace {
 
-NetSlotOperations slotOperations(TillDevices& devices) {
-    return NetSlotOperations(devices.kitchenSlots, devices.printers);
+KitchenSlotCommands slotOperations(TillDevices& devices) {
+    return KitchenSlotCommands(devices.kitchenSlots, devices.printers);
 }
 
 DeviceResult printTextByNet(TillDevices& devices, const DeviceArguments& arguments) {

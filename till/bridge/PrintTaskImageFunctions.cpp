@@ -2,7 +2,7 @@
 
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/TillDevices.h"
-#include "till/jobs/LogoPrinter.h"
+#include "till/raster/LogoPrinter.h"
 
 #include <array>
 

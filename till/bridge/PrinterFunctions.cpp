@@ -3,8 +3,8 @@
 
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/LocalPrinters.h"
-#include "till/peripherals/PrinterListing.h"
-#include "till/peripherals/PrinterStatusCheck.h"
+#include "till/printer/PrinterListing.h"
+#include "till/printer/PrinterStatusCheck.h"
 
 #include <array>
 #include <optional>

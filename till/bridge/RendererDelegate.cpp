@@ -1,7 +1,7 @@
 #include "till/bridge/RendererDelegate.h"
 
 #include "browser/PageScripts.h"
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 #include "till/bridge/JscFunctionBinding.h"
 
 #include <cstring>

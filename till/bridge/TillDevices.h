@@ -1,22 +1,22 @@
 #pragma once
 
-#include "platform/CupsPrinterQueues.h"
-#include "platform/FileChooser.h"
-#include "platform/GetifaddrsInterfaces.h"
-#include "platform/MessageBox.h"
-#include "platform/PosixTcpNetwork.h"
-#include "platform/SerialPorts.h"
-#include "platform/Spooler.h"
-#include "platform/SystemdServiceManager.h"
-#include "platform/WindowManager.h"
+#include "platform/cups/CupsPrinterQueues.h"
+#include "platform/cups/Spooler.h"
+#include "platform/dialogs/FileChooser.h"
+#include "platform/dialogs/MessageBox.h"
+#include "platform/network/GetifaddrsInterfaces.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "platform/serial/SerialPorts.h"
+#include "platform/system/SystemdServiceManager.h"
+#include "platform/x11/WindowManager.h"
 #include "till/bridge/DialogsOutsideDeviceLock.h"
-#include "till/jobs/KitchenSlots.h"
-#include "till/jobs/KitchenTaskList.h"
-#include "till/jobs/NetworkTaskLinks.h"
-#include "till/jobs/PrintTaskService.h"
-#include "till/jobs/TaskLinkTable.h"
+#include "till/network-printers/KitchenSlots.h"
+#include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/NetworkTaskLinks.h"
+#include "till/network-printers/PrinterLinkTable.h"
 #include "till/peripherals/NodeService.h"
 #include "till/peripherals/SerialPortService.h"
+#include "till/print-tasks/PrintTaskService.h"
 #include "till/printer/DeviceLock.h"
 #include "till/printer/DrawerPulse.h"
 #include "till/printer/PrinterRegistry.h"
@@ -72,7 +72,7 @@ public:
     PrinterRegistry printers;
     DrawerPulse drawerPulse;
     KitchenSlots kitchenSlots{services.tcpNetwork, services.messageBox};
-    TaskLinkTable taskLinks{services.tcpNetwork};
+    PrinterLinkTable taskLinks{services.tcpNetwork};
     KitchenTaskList kitchenList{kitchenSlots, printers};
     SerialPortService serialPort{services.serialPorts};
     NodeService nodeService;

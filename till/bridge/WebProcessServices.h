@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/CupsSpooler.h"
-#include "platform/HelperProcessDialogs.h"
-#include "platform/SysfsSerialPorts.h"
-#include "platform/X11WindowManager.h"
+#include "platform/cups/CupsSpooler.h"
+#include "platform/dialogs/HelperProcessDialogs.h"
+#include "platform/serial/SysfsSerialPorts.h"
+#include "platform/x11/X11WindowManager.h"
 #include "till/bridge/TillDevices.h"
 
 #include <string>

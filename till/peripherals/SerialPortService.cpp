@@ -1,6 +1,6 @@
 #include "till/peripherals/SerialPortService.h"
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 
 namespace kovra {
 

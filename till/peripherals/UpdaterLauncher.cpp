@@ -1,6 +1,6 @@
 #include "till/peripherals/UpdaterLauncher.h"
 
-#include "platform/ChildProcess.h"
+#include "platform/processes/ChildProcess.h"
 
 #include <unistd.h>
 

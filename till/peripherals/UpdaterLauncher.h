@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 
 #include <string>
 #include <string_view>

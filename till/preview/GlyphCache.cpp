@@ -1,6 +1,6 @@
 #include "till/preview/GlyphCache.h"
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 #include "till/preview/FontconfigStartup.h"
 #include "till/preview/SingleByteCodePages.h"
 

@@ -1,6 +1,6 @@
 #include "till/printer/DeviceLock.h"
 
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 #include "till/printer/LocalPrinterOperations.h"
 
-#include "platform/Codepage.h"
+#include "platform/text/Codepage.h"
 #include "till/printer/EscPosCommands.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/MessageBox.h"
-#include "platform/Spooler.h"
+#include "platform/cups/Spooler.h"
+#include "platform/dialogs/MessageBox.h"
 #include "till/printer/DrawerPulse.h"
 #include "till/printer/PrinterRegistry.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Spooler.h"
+#include "platform/cups/Spooler.h"
 #include "till/printer/PrinterProfile.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "till/printer/ProfileDirectory.h"
 
-#include "platform/Codepage.h"
-#include "platform/IniFile.h"
+#include "platform/text/Codepage.h"
+#include "platform/text/IniFile.h"
 
 #include <chrono>
 #include <dirent.h>

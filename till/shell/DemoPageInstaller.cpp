@@ -1,6 +1,6 @@
 #include "till/shell/DemoPageInstaller.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/system/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>

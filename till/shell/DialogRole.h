@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DialogHelperProtocol.h"
+#include "platform/dialogs/DialogHelperProtocol.h"
 
 namespace kovra {
 

@@ -2,9 +2,9 @@
 
 #include "browser/BrowserEngine.h"
 #include "browser/GtkMessageBox.h"
-#include "platform/Diagnostics.h"
-#include "platform/SingleInstanceLock.h"
-#include "platform/X11WindowManager.h"
+#include "platform/system/Diagnostics.h"
+#include "platform/system/SingleInstanceLock.h"
+#include "platform/x11/X11WindowManager.h"
 #include "till/bridge/BridgeProtocol.h"
 #include "till/shell/ConsoleLog.h"
 #include "till/shell/DialogRole.h"

@@ -3,9 +3,9 @@
 #include "browser/ErrorPage.h"
 #include "browser/LoadError.h"
 #include "browser/PrimaryMonitor.h"
-#include "platform/CupsUnfinishedJobs.h"
-#include "platform/Diagnostics.h"
-#include "platform/DialogAutomation.h"
+#include "platform/cups/CupsUnfinishedJobs.h"
+#include "platform/dialogs/DialogAutomation.h"
+#include "platform/system/Diagnostics.h"
 #include "till/bridge/BridgeProtocol.h"
 
 #include <algorithm>

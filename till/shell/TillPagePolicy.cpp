@@ -1,6 +1,6 @@
 #include "till/shell/TillPagePolicy.h"
 
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 
 #include <string>
 

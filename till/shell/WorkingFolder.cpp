@@ -1,6 +1,6 @@
 #include "till/shell/WorkingFolder.h"
 
-#include "platform/Diagnostics.h"
+#include "platform/system/Diagnostics.h"
 
 #include <cerrno>
 #include <cstring>

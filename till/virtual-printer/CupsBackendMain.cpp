@@ -9,7 +9,7 @@
 // opens the folder and reads the job, then becomes "lp" before the job's
 // bytes are interpreted and any file is written.
 
-#include "platform/UniqueFd.h"
+#include "platform/system/UniqueFd.h"
 #include "till/virtual-printer/CupsDeviceUri.h"
 #include "till/virtual-printer/SpoolerFolder.h"
 #include "till/virtual-printer/SpoolerUser.h"

@@ -1,6 +1,6 @@
 #include "till/virtual-printer/DurableFile.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/system/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "till/virtual-printer/ListenAddress.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/system/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/system/UniqueFd.h"
 #include "till/virtual-printer/TicketFolder.h"
-#include "platform/UniqueFd.h"
 
 #include <netinet/in.h>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/system/UniqueFd.h"
 #include "till/virtual-printer/TicketRetention.h"
-#include "platform/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>

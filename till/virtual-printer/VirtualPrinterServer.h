@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/system/UniqueFd.h"
 #include "till/virtual-printer/StatusReplies.h"
 #include "till/virtual-printer/TicketWriter.h"
-#include "platform/UniqueFd.h"
 
 #include <chrono>
 #include <cstddef>

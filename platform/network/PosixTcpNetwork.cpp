@@ -1,0 +1,29 @@
+#include "platform/network/PosixTcpNetwork.h"
+
+#include "platform/network/EpollConnectProbe.h"
+#include "platform/network/PosixTcpSocket.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace kovra {
+
+PosixTcpNetwork& PosixTcpNetwork::shared() {
+    static PosixTcpNetwork network;
+    return network;
+}
+
+std::unique_ptr<TcpSocket> PosixTcpNetwork::openSocket() {
+    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (descriptor < 0)
+        return nullptr;
+    return std::make_unique<PosixTcpSocket>(descriptor);
+}
+
+std::optional<std::vector<std::uint32_t>>
+PosixTcpNetwork::acceptingAddresses(std::span<const std::uint32_t> addresses, std::uint16_t port,
+                                    const ConnectProbeLimits& limits) {
+    return EpollConnectProbe().acceptingAddresses(addresses, port, limits);
+}
+
+} // namespace kovra

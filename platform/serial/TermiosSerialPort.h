@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/serial/SerialPort.h"
+
+#include <memory>
+#include <string>
+
+namespace kovra {
+
+// A serial line through termios, held exclusively: exclusive mode on the
+// terminal (TIOCEXCL) keeps other programs from opening it, and an advisory
+// lock (flock) keeps out those that respect locks. The line is set to 2400
+// baud, 8 data bits, no parity, 1 stop bit, raw, without flow control, with
+// DTR and RTS off, which is what the customer displays expect.
+class TermiosSerialPort final : public SerialPort {
+public:
+    static constexpr int kBaudRate = 2400;
+
+    // Null when the device cannot be opened, is no terminal, or is held by
+    // another program (an open file with a lock, or exclusive mode).
+    static std::unique_ptr<TermiosSerialPort> open(const std::string& devicePath);
+    ~TermiosSerialPort() override;
+    TermiosSerialPort(const TermiosSerialPort&) = delete;
+    TermiosSerialPort& operator=(const TermiosSerialPort&) = delete;
+
+    bool write(std::string_view bytes) override;
+    std::optional<unsigned char> readByte(std::chrono::milliseconds timeout) override;
+
+private:
+    explicit TermiosSerialPort(int fd) : m_fd(fd) {}
+    int m_fd;
+};
+
+} // namespace kovra

@@ -1,0 +1,43 @@
+#include "platform/system/SingleInstanceLock.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kovra {
+
+SingleInstanceLock::~SingleInstanceLock() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+std::string SingleInstanceLock::lockPath() const {
+    // The runtime directory belongs to the user's session; without one, a
+    // private directory per user in /tmp keys the lock by user all the same.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        return std::string(runtime) + "/kovra-" + m_name + ".lock";
+    const std::string directory = "/tmp/kovra-" + std::to_string(getuid());
+    mkdir(directory.c_str(), 0700);
+    return directory + "/" + m_name + ".lock";
+}
+
+SingleInstanceLock::Outcome SingleInstanceLock::acquire() {
+    if (m_fd >= 0)
+        return Outcome::First;
+    const std::string path = lockPath();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Outcome::Unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        close(fd);
+        return error == EWOULDBLOCK ? Outcome::AlreadyRunning : Outcome::Unavailable;
+    }
+    m_fd = fd;
+    return Outcome::First;
+}
+
+} // namespace kovra

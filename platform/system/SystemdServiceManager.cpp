@@ -1,0 +1,101 @@
+#include "platform/system/SystemdServiceManager.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <systemd/sd-bus.h>
+
+namespace kovra {
+
+namespace {
+
+constexpr const char* kSystemd = "org.freedesktop.systemd1";
+constexpr const char* kManagerPath = "/org/freedesktop/systemd1";
+constexpr const char* kManager = "org.freedesktop.systemd1.Manager";
+constexpr const char* kUnit = "org.freedesktop.systemd1.Unit";
+// A service manager that takes longer than this to answer one call is not going to help.
+constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
+
+struct BusUnref {
+    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+struct MessageUnref {
+    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using Bus = std::unique_ptr<sd_bus, BusUnref>;
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+class BusError {
+public:
+    ~BusError() { sd_bus_error_free(&m_error); }
+    sd_bus_error* get() { return &m_error; }
+
+private:
+    sd_bus_error m_error = SD_BUS_ERROR_NULL;
+};
+
+Bus openSystemBus() {
+    sd_bus* bus = nullptr;
+    if (sd_bus_open_system(&bus) < 0)
+        return nullptr;
+    Bus owned(bus);
+    sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+    return owned;
+}
+
+// The unit's object path; LoadUnit also brings in a unit that is not loaded yet.
+std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    if (sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "LoadUnit", error.get(), &reply, "s",
+                           unit.c_str()) < 0)
+        return std::nullopt;
+    const Message owned(reply);
+    const char* path = nullptr;
+    if (sd_bus_message_read(reply, "o", &path) < 0 || !path)
+        return std::nullopt;
+    return std::string(path);
+}
+
+std::optional<std::string> activeState(sd_bus* bus, const std::string& path) {
+    BusError error;
+    char* state = nullptr;
+    if (sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, "ActiveState", error.get(), &state) <
+        0)
+        return std::nullopt;
+    std::string result(state);
+    std::free(state);
+    return result;
+}
+
+} // namespace
+
+SystemdServiceManager& SystemdServiceManager::shared() {
+    static SystemdServiceManager manager;
+    return manager;
+}
+
+ServiceStart SystemdServiceManager::ensureRunning(std::string_view unit) {
+    const Bus bus = openSystemBus();
+    if (!bus)
+        return ServiceStart::ManagerUnreachable;
+    const std::string unitName(unit);
+    const std::optional<std::string> path = unitPath(bus.get(), unitName);
+    if (!path)
+        return ServiceStart::ServiceUnknown;
+    const std::optional<std::string> state = activeState(bus.get(), *path);
+    if (!state)
+        return ServiceStart::StateUnreadable;
+    if (*state != "inactive" && *state != "failed")
+        return ServiceStart::AlreadyRunning;
+    BusError error;
+    sd_bus_message* reply = nullptr;
+    const int called = sd_bus_call_method(bus.get(), kSystemd, kManagerPath, kManager, "StartUnit",
+                                          error.get(), &reply, "ss", unitName.c_str(), "replace");
+    const Message replyOwner(reply);
+    return called < 0 ? ServiceStart::StartRefused : ServiceStart::Started;
+}
+
+} // namespace kovra

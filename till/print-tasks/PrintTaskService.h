@@ -1,0 +1,43 @@
+#pragma once
+
+#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/PrintTaskRetryWorker.h"
+#include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/TaskOutput.h"
+
+#include <chrono>
+#include <string_view>
+
+namespace kovra {
+
+// Print task documents for the whole process: the page's printTask, the
+// retry queue of tasks whose printer could not be reached, and the worker
+// that retries them once "printTaskMessage" has started it.
+class PrintTaskService {
+public:
+    PrintTaskService(PrinterRegistry& printers, Spooler& spooler, TaskLinkOutput& links,
+                     DeviceLock& deviceLock,
+                     std::chrono::milliseconds retryInterval = PrintTaskRetryWorker::productInterval)
+        : m_output(printers, spooler, links), m_runner(m_output, m_queue),
+          m_worker(m_runner, m_queue, deviceLock, retryInterval) {}
+
+    void runPrintTask(std::string_view utf8Document) { m_runner.runPrintTask(utf8Document); }
+    void runPrintTask(std::u16string_view document) { m_runner.runPrintTask(document); }
+
+    // Once per process; later calls change nothing.
+    void startRetryWorker() { m_worker.start(); }
+    // Ends the worker (also done on destruction). Safe from any thread.
+    void stopRetryWorker() { m_worker.stop(); }
+    bool retryWorkerStarted() const { return m_worker.started(); }
+
+    const PrintTaskRetryQueue& retryQueue() const { return m_queue; }
+
+private:
+    PrintTaskRetryQueue m_queue;
+    TaskOutput m_output;
+    PrintTaskRunner m_runner;
+    // Last, so that the thread has ended before what it uses goes away.
+    PrintTaskRetryWorker m_worker;
+};
+
+} // namespace kovra

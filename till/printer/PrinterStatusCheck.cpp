@@ -1,0 +1,79 @@
+#include "till/printer/PrinterStatusCheck.h"
+
+#include "platform/text/Codepage.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace kovra {
+
+namespace {
+
+// IPP state reasons are keywords with an optional severity suffix.
+std::string_view withoutSeverity(std::string_view reason) {
+    for (std::string_view suffix : {"-error", "-warning", "-report"}) {
+        if (reason.ends_with(suffix))
+            return reason.substr(0, reason.size() - suffix.size());
+    }
+    return reason;
+}
+
+constexpr std::array<std::pair<std::string_view, std::uint32_t>, 8> kReasonBits{{
+    {"media-empty", PrinterStatusCheck::PaperOut},
+    {"media-jam", PrinterStatusCheck::PaperJam},
+    {"door-open", PrinterStatusCheck::DoorOpen},
+    {"cover-open", PrinterStatusCheck::DoorOpen},
+    {"offline", PrinterStatusCheck::Offline},
+    {"toner-empty", PrinterStatusCheck::NoToner},
+    {"output-area-full", PrinterStatusCheck::OutputBinFull},
+    {"paused", PrinterStatusCheck::Paused},
+}};
+
+} // namespace
+
+std::uint32_t PrinterStatusCheck::printerStatus(const std::vector<std::string>& reasons) {
+    std::uint32_t status = 0;
+    for (const std::string& reason : reasons) {
+        if (reason.ends_with("-error"))
+            status |= Error;
+        const std::string_view keyword = withoutSeverity(reason);
+        for (const auto& [name, bit] : kReasonBits) {
+            if (keyword == name)
+                status |= bit;
+        }
+    }
+    return status;
+}
+
+std::uint32_t PrinterStatusCheck::jobStatus(const PrinterCondition::Job& job) {
+    std::uint32_t status = job.state == PrinterCondition::kJobProcessing ? std::uint32_t{JobPrinting} : 0u;
+    const std::uint32_t reasons = printerStatus(job.reasons);
+    if (reasons & (Error | PaperJam | DoorOpen | NoToner | OutputBinFull))
+        status |= JobError;
+    if (reasons & Offline)
+        status |= JobOffline;
+    if (reasons & PaperOut)
+        status |= JobPaperOut;
+    return status;
+}
+
+bool PrinterStatusCheck::isInError(const PrinterCondition& condition) {
+    if (printerStatus(condition.reasons) & kPrinterErrorMask)
+        return true;
+    for (const PrinterCondition::Job& job : condition.activeJobs) {
+        const std::uint32_t status = jobStatus(job);
+        if ((status & JobPrinting) && (status & kJobErrorMask))
+            return true;
+    }
+    return false;
+}
+
+bool PrinterStatusCheck::isFine(const std::u16string& printerName) {
+    if (!m_printers.findOrCreateSession(printerName).isOpen())
+        return true;
+    const std::optional<PrinterCondition> condition = m_queues.condition(Codepage::utf16ToUtf8(printerName));
+    return !condition || !isInError(*condition);
+}
+
+} // namespace kovra
