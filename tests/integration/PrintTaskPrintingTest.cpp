@@ -112,7 +112,7 @@ protected:
 
 TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
     service.runPrintTask(
-        uR"([{"printerName":"Receipt","ipaddress":"","printerType":2,"printerModel":"","printerWidth":16,
+        R"([{"printerName":"Receipt","ipaddress":"","printerType":2,"printerModel":"","printerWidth":16,
               "contents":[{"type":0,"content":"桌1","remark":3},
                           {"type":0,"content":"合计\n","remark":4,"paraLen":1,"para":[2]},
                           {"type":1,"content":"","remark":0,"paraLen":1,"para":[12]},
@@ -137,7 +137,7 @@ TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
 
 TEST_F(PrintTaskPrintingTest, NetworkTasksForOneAddressShareOneConnection) {
     service.runPrintTask(
-        uR"([{"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
+        R"([{"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
               "contents":[{"type":0,"content":"AB","remark":3}]},
              {"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
               "contents":[{"type":1,"content":"","remark":1}]}])");
@@ -154,8 +154,8 @@ TEST_F(PrintTaskPrintingTest, ADocumentForAMissingQueuePrintsOnceAfterTheQueueAp
     test::FakePrinter late{lateQueueAddress};
     ASSERT_TRUE(late.listening()) << late.lastError();
     testing::internal::CaptureStderr();
-    service.runPrintTask(uR"({"printerName":"LateQueue","ipaddress":"","printerType":2,"printerModel":"",)"
-                         uR"("contents":[{"type":0,"content":"晚","remark":8}]})");
+    service.runPrintTask(R"({"printerName":"LateQueue","ipaddress":"","printerType":2,"printerModel":"",)"
+                         R"("contents":[{"type":0,"content":"晚","remark":8}]})");
     ASSERT_EQ(service.retryQueue().size(), 1u);
     service.startRetryWorker();
     std::this_thread::sleep_for(3 * retryInterval); // passes without the queue
@@ -173,8 +173,8 @@ TEST_F(PrintTaskPrintingTest, ADocumentForAMissingQueuePrintsOnceAfterTheQueueAp
 TEST_F(PrintTaskPrintingTest, ANetworkPrinterThatComesBackAfterSeveralPassesPrintsOnce) {
     ASSERT_TRUE(test::FakePrinter::portFree(lateAddress));
     testing::internal::CaptureStderr();
-    service.runPrintTask(uR"({"printerName":"","ipaddress":"127.0.0.63","printerType":3,"printerModel":"",)"
-                         uR"("contents":[{"type":0,"content":"AB","remark":8}]})");
+    service.runPrintTask(R"({"printerName":"","ipaddress":"127.0.0.63","printerType":3,"printerModel":"",)"
+                         R"("contents":[{"type":0,"content":"AB","remark":8}]})");
     service.startRetryWorker();
     ASSERT_TRUE(waitFor([&] { return links.attempts >= 4; })); // the first try and three passes
     EXPECT_EQ(service.retryQueue().size(), 1u);

@@ -184,7 +184,7 @@ TEST_F(DialogsOutsideDeviceLockTest, AWorkerPrintingOnThePrinterWhileItsFailureI
         {
             const DeviceLock::Guard worker(blocked.deviceLock);
             blocked.printTasks.runPrintTask(
-                uR"({"printerName":"Kitchen","ipaddress":"","printerType":2,"printerModel":"","contents":[]})");
+                R"({"printerName":"Kitchen","ipaddress":"","printerType":2,"printerModel":"","contents":[]})");
         }
         dialogs.close();
         EXPECT_EQ(page.get(), no);

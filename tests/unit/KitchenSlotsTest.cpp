@@ -20,7 +20,6 @@ TEST_F(KitchenSlotsTest, NamingASlotConnectsNothingAndOnlySixSlotsExist) {
     EXPECT_TRUE(slots.startIPPrintTask("192.168.1.50", 2));
     EXPECT_EQ(slots.slot(2).addressText(), "192.168.1.50");
     EXPECT_TRUE(network.sockets().empty());
-    EXPECT_TRUE(slots.networkUseStarted());
 
     for (const std::int32_t outside : {6, -1, 1000})
         EXPECT_FALSE(slots.startIPPrintTask("192.168.1.51", outside)) << outside;
@@ -50,7 +49,6 @@ TEST_F(KitchenSlotsTest, AfterAContextReleaseNewSocketsReplaceTheOldOnes) {
     ASSERT_EQ(network.openSocketCount(), 6u);
 
     slots.onContextReleased();
-    EXPECT_FALSE(slots.networkUseStarted());
     EXPECT_FALSE(slots.slotSocketsMade());
     EXPECT_TRUE(slots.slot(0).connected()) << "a release does not close the sockets";
 

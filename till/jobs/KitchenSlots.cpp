@@ -10,7 +10,6 @@ KitchenSlots::KitchenSlots(TcpNetwork& network, MessageBox& messageBox, NetTimeo
 bool KitchenSlots::startIPPrintTask(std::string_view address, std::int32_t slot) {
     if (!validSlot(slot))
         return false;
-    m_networkUseStarted = true;
     m_slots[static_cast<std::size_t>(slot)].setAddress(std::string(address));
     return true;
 }
@@ -82,7 +81,6 @@ bool KitchenSlots::sendOnSlot(std::int32_t slot, std::span<const std::uint8_t> b
 }
 
 void KitchenSlots::onContextReleased() {
-    m_networkUseStarted = false;
     m_slotSocketsMade = false;
 }
 

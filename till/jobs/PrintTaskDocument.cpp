@@ -71,10 +71,6 @@ std::string PrintTaskDocument::toAnsiJson(std::string_view utf8Document) {
     return Codepage::utf8ToAnsiJson(utf8Document);
 }
 
-std::string PrintTaskDocument::toAnsiJson(std::u16string_view document) {
-    return toAnsiJson(Codepage::utf16ToUtf8(document));
-}
-
 PrintTaskDocument::PrintTaskDocument(std::string ansiJson) : m_text(std::move(ansiJson)) {
     // Pages write plain JSON, which the quick reader takes. Anything it does
     // not take (text that is not JSON, or JSON of a rarer kind) is read again

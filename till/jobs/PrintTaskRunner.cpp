@@ -41,10 +41,6 @@ void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
     runAnsiDocument(std::move(ansiJson));
 }
 
-void PrintTaskRunner::runPrintTask(std::u16string_view document) {
-    runPrintTask(Codepage::utf16ToUtf8(document));
-}
-
 void PrintTaskRunner::runQueuedTask(std::string_view compactJson,
                                     [[maybe_unused]] const std::unique_lock<std::mutex>& heldDocumentLock) {
     assert(heldDocumentLock.owns_lock() && heldDocumentLock.mutex() == &m_documentMutex);

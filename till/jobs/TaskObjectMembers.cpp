@@ -44,7 +44,8 @@ bool readParameters(const ItemMembers& members, int paraLen, TaskItem& item, Ski
         reason = {SkipReason::ParaTooShort, paraLen};
         return false;
     }
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(paraLen), parameterSlotCount);
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(paraLen), TaskItem::parameterSlotCount);
     item.parameters.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         if (!members.paraEntries[k]) {

@@ -22,7 +22,7 @@ PrintTaskStatus::Code TaskOutput::openSpoolerDocument(const std::u16string& name
         session.model = model.empty() ? std::u16string(defaultModel) : model;
         m_printers.loadProfile(name, session.model);
     }
-    if (!session.printer->startDocument(documentName).ok()) {
+    if (!session.printer->startDocument(Spooler::documentTitle).ok()) {
         session.close();
         return PrintTaskStatus::DocumentRefused;
     }

@@ -17,7 +17,6 @@ class TaskOutput {
 public:
     // The model loaded when a task opens a spooler printer without naming one.
     static constexpr std::u16string_view defaultModel = u"58T";
-    static constexpr std::string_view documentName = "My Document";
 
     TaskOutput(PrinterRegistry& printers, Spooler& spooler, TaskLinkOutput& links)
         : m_printers(printers), m_spooler(spooler), m_links(links) {}

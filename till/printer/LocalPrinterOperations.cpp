@@ -9,7 +9,6 @@ namespace kovra {
 
 namespace {
 
-constexpr std::string_view documentTitle = "My Document";
 constexpr std::string_view openFailedText = "开启打印机失败！";
 
 } // namespace
@@ -47,7 +46,7 @@ bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
         fail(Codepage::utf16ToUtf8(name), openFailedText);
         return false;
     }
-    const SpoolerStatus document = session.printer->startDocument(documentTitle);
+    const SpoolerStatus document = session.printer->startDocument(Spooler::documentTitle);
     // A message box gives up the DeviceLock while it is open (another
     // thread may print meanwhile, even on this printer): clean up first,
     // then tell, and touch the session no more.
