@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t slotMask = provider.ConsumeIntegral<std::uint8_t>();
     for (int slot = 0; slot < KitchenSlots::slotCount; ++slot) {
         if (slotMask & (1u << slot))
-            slots.startIPPrintTask("127.0.0." + std::to_string(slot + 1), slot);
+            slots.assignSlot("127.0.0." + std::to_string(slot + 1), slot);
     }
     std::size_t mostBytes = 0;
     while (provider.remaining_bytes() > 0) {

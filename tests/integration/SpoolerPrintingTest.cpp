@@ -68,18 +68,18 @@ protected:
 };
 
 TEST_F(SpoolerPrintingTest, ATicketReachesThePrinterByteForByte) {
-    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.openPrinter(u"Counter", u"58T"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
     EXPECT_TRUE(operations.printText(u"Counter", u"AB", u"zoomIn"));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u""));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u"桌1"));
+    EXPECT_TRUE(operations.printTagLine(u"Counter", u""));
+    EXPECT_TRUE(operations.printTagLine(u"Counter", u"桌1"));
     EXPECT_TRUE(operations.printText(u"Counter", u"", std::nullopt)); // a write of no bytes
     EXPECT_TRUE(operations.rollPaper(u"Counter", 3));
-    EXPECT_TRUE(operations.openCashDraw(u"Counter", std::nullopt));
-    EXPECT_TRUE(operations.openCashDraw(u"Counter", LocalPrinterOperations::DrawerParameters{0, 25, 250}));
+    EXPECT_TRUE(operations.openCashDrawer(u"Counter", std::nullopt));
+    EXPECT_TRUE(operations.openCashDrawer(u"Counter", LocalPrinterOperations::DrawerParameters{0, 25, 250}));
     EXPECT_TRUE(operations.cutPaper(u"Counter", true));
     EXPECT_TRUE(operations.cutPaper(u"Counter", false));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.endDocument(u"Counter"));
     EXPECT_FALSE(printers.findOrCreateSession(u"Counter").isOpen());
 
     const std::string expected = "1D 21 11 41 42 1D 21 00 "       // zoomIn, "AB", normal size
@@ -97,7 +97,7 @@ TEST_F(SpoolerPrintingTest, ATicketReachesThePrinterByteForByte) {
 
 TEST_F(SpoolerPrintingTest, AMissingQueueCannotBeOpened) {
     EXPECT_FALSE(operations.openPrinter(u"NoSuchQueue"));
-    EXPECT_FALSE(operations.startPrintTask(u"NoSuchQueue"));
+    EXPECT_FALSE(operations.startDocument(u"NoSuchQueue"));
     EXPECT_EQ(messageBox.shown,
               (std::vector<test::RecordingMessageBox::Shown>{{"NoSuchQueue", "开启打印机失败！"}}));
     EXPECT_FALSE(printers.findOrCreateSession(u"NoSuchQueue").isOpen());
@@ -107,7 +107,7 @@ TEST_F(SpoolerPrintingTest, AMissingQueueCannotBeOpened) {
 TEST_F(SpoolerPrintingTest, AQueueThatRejectsJobsFailsTheDocumentStart) {
     const int jobsBefore = cups->jobCount();
     ASSERT_TRUE(operations.openPrinter(u"Closed"));
-    EXPECT_FALSE(operations.startPrintTask(u"Closed"));
+    EXPECT_FALSE(operations.startDocument(u"Closed"));
     EXPECT_EQ(messageBox.shown,
               (std::vector<test::RecordingMessageBox::Shown>{
                   {"StartDocPrinter", std::to_string(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)}}));
@@ -119,23 +119,23 @@ TEST_F(SpoolerPrintingTest, AQueueThatRejectsJobsFailsTheDocumentStart) {
 TEST_F(SpoolerPrintingTest, WritesOutsideADocumentAreDroppedQuietly) {
     ASSERT_TRUE(operations.openPrinter(u"Counter"));
     EXPECT_TRUE(operations.printText(u"Counter", u"lost", std::nullopt));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u"kept"));
-    ASSERT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
+    EXPECT_TRUE(operations.printTagLine(u"Counter", u"kept"));
+    ASSERT_TRUE(operations.endDocument(u"Counter"));
     ASSERT_TRUE(counter.waitForBytes(6));
     ASSERT_TRUE(cups->waitUntilIdle());
     EXPECT_EQ(counter.allBytes(), "kept\r\n");
 }
 
 TEST_F(SpoolerPrintingTest, TwoPrintersPrintAtOnceEachOnItsOwnConnection) {
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    ASSERT_TRUE(operations.startPrintTask(u"Kitchen"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
+    ASSERT_TRUE(operations.startDocument(u"Kitchen"));
     for (int line = 0; line < 3; ++line) {
-        operations.printTagContent(u"Counter", u"C");
-        operations.printTagContent(u"Kitchen", u"K");
+        operations.printTagLine(u"Counter", u"C");
+        operations.printTagLine(u"Kitchen", u"K");
     }
-    EXPECT_TRUE(operations.endPrintTask(u"Kitchen"));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.endDocument(u"Kitchen"));
+    EXPECT_TRUE(operations.endDocument(u"Counter"));
     ASSERT_TRUE(counter.waitForBytes(9));
     ASSERT_TRUE(kitchen.waitForBytes(9));
     ASSERT_TRUE(cups->waitUntilIdle());
@@ -146,8 +146,8 @@ TEST_F(SpoolerPrintingTest, TwoPrintersPrintAtOnceEachOnItsOwnConnection) {
 // Closing without ending the task (a page going away) still prints what the
 // page had written, as the Windows spooler does when a printer is closed.
 TEST_F(SpoolerPrintingTest, ClosingWithADocumentInProgressPrintsIt) {
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    operations.printTagContent(u"Counter", u"half");
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
+    operations.printTagLine(u"Counter", u"half");
     printers.closeAllPrinters();
     ASSERT_TRUE(counter.waitForBytes(6));
     ASSERT_TRUE(cups->waitUntilIdle());
@@ -155,9 +155,9 @@ TEST_F(SpoolerPrintingTest, ClosingWithADocumentInProgressPrintsIt) {
 }
 
 TEST_F(SpoolerPrintingTest, StartingASecondDocumentBeforeTheEndFailsAndClosesThePrinter) {
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    operations.printTagContent(u"Counter", u"first");
-    EXPECT_FALSE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
+    operations.printTagLine(u"Counter", u"first");
+    EXPECT_FALSE(operations.startDocument(u"Counter"));
     EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{
                                     {"StartDocPrinter", std::to_string(IPP_STATUS_ERROR_NOT_POSSIBLE)}}));
     EXPECT_FALSE(printers.findOrCreateSession(u"Counter").isOpen());
@@ -192,19 +192,19 @@ int lastJobId() {
 
 TEST_F(SpoolerPrintingTest, AnEmptyTaskLeavesNoFailedJobAndThePrinterPrintsOn) {
     const int jobsBefore = lastJobId();
-    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_FALSE(operations.endPrintTask(u"Counter")) << "nothing was printed";
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.openPrinter(u"Counter", u"58T"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
+    EXPECT_FALSE(operations.endDocument(u"Counter")) << "nothing was printed";
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
     printers.closeAllPrinters(); // an empty task closed without its end
     ASSERT_TRUE(cups->waitUntilIdle());
 
     EXPECT_EQ(jobStatesAfter(jobsBefore),
               (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED}));
 
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u"next"));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
+    EXPECT_TRUE(operations.printTagLine(u"Counter", u"next"));
+    EXPECT_TRUE(operations.endDocument(u"Counter"));
     ASSERT_TRUE(counter.waitForBytes(6)) << cups->errorLog();
     ASSERT_TRUE(cups->waitUntilIdle());
     EXPECT_EQ(counter.allBytes(), "next\r\n");
@@ -233,10 +233,10 @@ TEST_F(SpoolerPrintingTest, ASixteenBitGreyLogoPrintsAsItsEightBitVersion) {
     const std::string logo = test::TestImages::base64(sixteenBit);
 
     LogoPrinter logos(printers);
-    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.openPrinter(u"Counter", u"58T"));
+    ASSERT_TRUE(operations.startDocument(u"Counter"));
     EXPECT_TRUE(logos.printLogo(u"Counter", logo));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.endDocument(u"Counter"));
 
     const std::string expected = RasterImage::encodeRaster(
         printers.findOrCreateSession(u"Counter").profile,
@@ -264,9 +264,9 @@ TEST(SpoolerIdleTest, APrinterOpenedLongBeforePrintingStillPrints) {
 
     ASSERT_TRUE(operations.openPrinter(u"Idle"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(operations.startPrintTask(u"Idle"));
-    EXPECT_TRUE(operations.printTagContent(u"Idle", u"late"));
-    EXPECT_TRUE(operations.endPrintTask(u"Idle"));
+    EXPECT_TRUE(operations.startDocument(u"Idle"));
+    EXPECT_TRUE(operations.printTagLine(u"Idle", u"late"));
+    EXPECT_TRUE(operations.endDocument(u"Idle"));
     EXPECT_TRUE(messageBox.shown.empty());
     ASSERT_TRUE(printer.waitForBytes(6)) << cups.errorLog();
     EXPECT_EQ(printer.allBytes(), "late\r\n");

@@ -38,9 +38,9 @@ protected:
 };
 
 TEST_F(DeferredPagePrinterTest, AnEmptyTaskIsDroppedAndAnsweredAsNotPrinted) {
-    ASSERT_TRUE(operations.startPrintTask(u"P"));
+    ASSERT_TRUE(operations.startDocument(u"P"));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(operations.endPrintTask(u"P"));
+    EXPECT_FALSE(operations.endDocument(u"P"));
     const std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(spooler.recording.calls("P"), (Calls{"open", "startDocument", "endDocument", "close"}));
     EXPECT_EQ(diagnostics, "spooler: nothing was written to the document on P: its job is cancelled\n");
@@ -48,10 +48,10 @@ TEST_F(DeferredPagePrinterTest, AnEmptyTaskIsDroppedAndAnsweredAsNotPrinted) {
     EXPECT_TRUE(messageBox.shown.empty());
 
     // The printer works on: the next task with bytes prints.
-    ASSERT_TRUE(operations.startPrintTask(u"P"));
+    ASSERT_TRUE(operations.startDocument(u"P"));
     spooler.recording.events.clear();
-    EXPECT_TRUE(operations.printTagContent(u"P", u"x"));
-    EXPECT_TRUE(operations.endPrintTask(u"P"));
+    EXPECT_TRUE(operations.printTagLine(u"P", u"x"));
+    EXPECT_TRUE(operations.endDocument(u"P"));
     EXPECT_EQ(spooler.recording.calls("P"),
               (Calls{"startPage", "write", "write", "endPage", "endDocument", "close"}));
 }
@@ -70,9 +70,9 @@ TEST_F(DeferredPagePrinterTest, WritesOfNoBytesDoNotMakeAPage) {
 }
 
 TEST_F(DeferredPagePrinterTest, ClosingWithAnEmptyPageDropsTheDocument) {
-    ASSERT_TRUE(operations.startPrintTask(u"P"));
+    ASSERT_TRUE(operations.startDocument(u"P"));
     testing::internal::CaptureStderr();
-    operations.closeCurPrinter(u"P");
+    operations.closePrinter(u"P");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("spooler: nothing was written"), std::string::npos);
     // The recording printer's close stands for the spooler's own end of a
     // document without a page: it is dropped.
@@ -80,10 +80,10 @@ TEST_F(DeferredPagePrinterTest, ClosingWithAnEmptyPageDropsTheDocument) {
 }
 
 TEST_F(DeferredPagePrinterTest, APageRefusedAtTheFirstByteFailsTheTask) {
-    ASSERT_TRUE(operations.startPrintTask(u"P")); // the page is not asked for yet
+    ASSERT_TRUE(operations.startDocument(u"P")); // the page is not asked for yet
     spooler.recording.failures["startPage"] = 1287;
-    EXPECT_TRUE(operations.printTagContent(u"P", u"x")); // writes are not reported
-    EXPECT_FALSE(operations.endPrintTask(u"P"));
+    EXPECT_TRUE(operations.printTagLine(u"P", u"x")); // writes are not reported
+    EXPECT_FALSE(operations.endDocument(u"P"));
     EXPECT_EQ(spooler.recording.calls("P"),
               (Calls{"open", "startDocument", "startPage", "endDocument", "close"}));
     EXPECT_TRUE(spooler.recording.writes("P").empty());

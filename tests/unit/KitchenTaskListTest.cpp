@@ -74,8 +74,8 @@ class KitchenListRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         printers.kitchenProfile() = kitchenProfile();
-        ASSERT_TRUE(slots.startIPPrintTask("10.0.0.1", 1));
-        ASSERT_TRUE(slots.startIPPrintTask("10.0.0.4", 4));
+        ASSERT_TRUE(slots.assignSlot("10.0.0.1", 1));
+        ASSERT_TRUE(slots.assignSlot("10.0.0.4", 4));
     }
 
     test::ScriptedTcpNetwork network;
@@ -143,8 +143,8 @@ TEST_F(KitchenListRunTest, AFailedConnectShowsWhyKeepsTheListAndClosesEverySlot)
         test::RecordingMessageBox messageBox;
         KitchenSlots slots{network, messageBox};
         KitchenTaskList list{slots, printers};
-        slots.startIPPrintTask("10.0.0.1", 1);
-        slots.startIPPrintTask("10.0.0.4", 4);
+        slots.assignSlot("10.0.0.1", 1);
+        slots.assignSlot("10.0.0.4", 4);
         list.add(item(1, "A"));
         list.add(item(4, "B"));
         failure.arrange(network);

@@ -310,7 +310,7 @@ TEST_F(LocalPrinterFunctionsTest, FailureMessagesAreShownUnderTheDeviceLock) {
     spooler.missing.insert("Gone");
     LocalPrinterOperations operations(devices.printers, spooler, probe, devices.drawerPulse);
     const DeviceLock::Guard entry(devices.deviceLock); // as a page call takes it
-    EXPECT_FALSE(operations.startPrintTask(u"Gone"));
+    EXPECT_FALSE(operations.startDocument(u"Gone"));
     EXPECT_TRUE(probe.lockedElsewhere);
 }
 

@@ -245,12 +245,12 @@ TEST(RasterImageTest, AnAllZeroImgPrintCommandIsStillSent) {
 }
 
 TEST(LogoPrinterTest, CheckImageAcceptsOnlyThePaperWidths) {
-    EXPECT_TRUE(LogoPrinter::checkImage(TestImages::base64(TestImages::rgb(384, 2, noPixel))));
-    EXPECT_TRUE(LogoPrinter::checkImage(TestImages::base64(TestImages::oneBit(576, 2, noPixel))));
-    EXPECT_FALSE(LogoPrinter::checkImage(TestImages::base64(TestImages::rgb(385, 2, noPixel))));
-    EXPECT_FALSE(LogoPrinter::checkImage(""));
-    EXPECT_FALSE(LogoPrinter::checkImage("data:image/png;base64," +
-                                         TestImages::base64(TestImages::rgb(384, 2, noPixel))));
+    EXPECT_TRUE(LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::rgb(384, 2, noPixel))));
+    EXPECT_TRUE(LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::oneBit(576, 2, noPixel))));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::rgb(385, 2, noPixel))));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth(""));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth("data:image/png;base64," +
+                                             TestImages::base64(TestImages::rgb(384, 2, noPixel))));
 }
 
 TEST(LogoPrinterTest, PackingAndPrintingApartWriteWhatPrintingAtOnceWrites) {

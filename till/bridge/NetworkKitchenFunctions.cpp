@@ -23,37 +23,37 @@ DeviceResult printTextByNet(TillDevices& devices, const DeviceArguments& argumen
     std::optional<std::u16string> sizeKeyword;
     if (arguments.count() == 3)
         sizeKeyword = arguments.utf16(2);
-    slotOperations(devices).printTextByNet(arguments.integer(0), arguments.utf16(1), sizeKeyword);
+    slotOperations(devices).printText(arguments.integer(0), arguments.utf16(1), sizeKeyword);
     return DeviceResult::nothing();
 }
 
 DeviceResult rollPaperByNet(TillDevices& devices, const DeviceArguments& arguments) {
-    slotOperations(devices).rollPaperByNet(arguments.integer(0), arguments.integer(1));
+    slotOperations(devices).rollPaper(arguments.integer(0), arguments.integer(1));
     return DeviceResult::nothing();
 }
 
 DeviceResult cutPaperByNet(TillDevices& devices, const DeviceArguments& arguments) {
     // The second argument's value is never read; three or more cut nothing.
     if (arguments.count() <= 2)
-        slotOperations(devices).cutPaperByNet(arguments.integer(0), arguments.count() == 2);
+        slotOperations(devices).cutPaper(arguments.integer(0), arguments.count() == 2);
     return DeviceResult::nothing();
 }
 
 DeviceResult getIPPrinterList(TillDevices& devices, const DeviceArguments&) {
     NetPrinterDiscovery discovery(devices.services.networkInterfaces, devices.services.tcpNetwork,
                                   devices.services.messageBox);
-    if (auto found = discovery.getIPPrinterList())
+    if (auto found = discovery.findPrinters())
         return DeviceResult::strings(std::move(*found));
     return DeviceResult::nothing();
 }
 
 DeviceResult startIPPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(devices.kitchenSlots.startIPPrintTask(
-        Codepage::utf16ToAnsi(arguments.utf16(0)), arguments.integer(1)));
+    return DeviceResult::boolean(
+        devices.kitchenSlots.assignSlot(Codepage::utf16ToAnsi(arguments.utf16(0)), arguments.integer(1)));
 }
 
 DeviceResult endIPPrintTask(TillDevices& devices, const DeviceArguments&) {
-    devices.kitchenSlots.endIPPrintTask();
+    devices.kitchenSlots.clearSlots();
     return DeviceResult::nothing();
 }
 

@@ -26,7 +26,7 @@ DeviceResult printLogo(TillDevices& devices, const DeviceArguments& arguments) {
 
 DeviceResult checkImage(TillDevices&, const DeviceArguments& arguments) {
     const DeviceLock::Released released; // as above: no device state
-    return DeviceResult::boolean(LogoPrinter::checkImage(arguments.utf8View(0)));
+    return DeviceResult::boolean(LogoPrinter::fitsPaperWidth(arguments.utf8View(0)));
 }
 
 DeviceResult printTask(TillDevices& devices, const DeviceArguments& arguments) {

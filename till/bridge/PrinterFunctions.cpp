@@ -32,12 +32,11 @@ DeviceResult openPrinter(TillDevices& devices, const DeviceArguments& arguments)
 }
 
 DeviceResult openPrinterWithModel(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(
-        localPrinters(devices).openPrinterWithModel(arguments.utf16(0), arguments.utf16(1)));
+    return DeviceResult::boolean(localPrinters(devices).openPrinter(arguments.utf16(0), arguments.utf16(1)));
 }
 
 DeviceResult closeCurPrinter(TillDevices& devices, const DeviceArguments& arguments) {
-    localPrinters(devices).closeCurPrinter(arguments.utf16(0));
+    localPrinters(devices).closePrinter(arguments.utf16(0));
     return DeviceResult::nothing();
 }
 
@@ -51,7 +50,7 @@ DeviceResult openCashDraw(TillDevices& devices, const DeviceArguments& arguments
     if (arguments.count() == 4)
         parameters = LocalPrinterOperations::DrawerParameters{arguments.integer(1), arguments.integer(2),
                                                               arguments.integer(3)};
-    return DeviceResult::boolean(localPrinters(devices).openCashDraw(arguments.utf16(0), parameters));
+    return DeviceResult::boolean(localPrinters(devices).openCashDrawer(arguments.utf16(0), parameters));
 }
 
 DeviceResult cutPaper(TillDevices& devices, const DeviceArguments& arguments) {
@@ -72,16 +71,15 @@ DeviceResult getPrinterStatus(TillDevices& devices, const DeviceArguments& argum
 }
 
 DeviceResult printTagContent(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(
-        localPrinters(devices).printTagContent(arguments.utf16(0), arguments.utf16(1)));
+    return DeviceResult::boolean(localPrinters(devices).printTagLine(arguments.utf16(0), arguments.utf16(1)));
 }
 
 DeviceResult startPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(localPrinters(devices).startPrintTask(arguments.utf16(0)));
+    return DeviceResult::boolean(localPrinters(devices).startDocument(arguments.utf16(0)));
 }
 
 DeviceResult endPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(localPrinters(devices).endPrintTask(arguments.utf16(0)));
+    return DeviceResult::boolean(localPrinters(devices).endDocument(arguments.utf16(0)));
 }
 
 DeviceResult getPrinterModelList(TillDevices& devices, const DeviceArguments&) {

@@ -32,9 +32,9 @@ public:
 
     // Names the slot's printer; no connection is made yet. False for a slot
     // number the table does not have.
-    bool startIPPrintTask(std::string_view address, std::int32_t slot);
+    bool assignSlot(std::string_view address, std::int32_t slot);
     // Closes every slot and forgets their addresses.
-    void endIPPrintTask();
+    void clearSlots();
 
     // Connects every slot that has an address, in slot order. The first
     // failure is shown to the user and closes every slot again, so that no

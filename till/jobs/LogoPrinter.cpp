@@ -29,7 +29,7 @@ bool LogoPrinter::printPackedLogo(const std::u16string& key, const PackedRows& r
     return !stream.empty() && session.printer->write(stream);
 }
 
-bool LogoPrinter::checkImage(std::string_view base64Image) {
+bool LogoPrinter::fitsPaperWidth(std::string_view base64Image) {
     const unsigned width = Bitmap::decodeBase64Image(base64Image).width();
     return width == narrowPaperWidth || width == widePaperWidth;
 }

@@ -35,7 +35,7 @@ public:
 
     // True when the text is an image exactly 384 or 576 pixels wide (the two
     // paper widths). Takes no lock.
-    static bool checkImage(std::string_view base64Image);
+    static bool fitsPaperWidth(std::string_view base64Image);
 
 private:
     PrinterRegistry& m_printers;

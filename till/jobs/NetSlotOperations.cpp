@@ -4,8 +4,8 @@
 
 namespace kovra {
 
-void NetSlotOperations::printTextByNet(std::int32_t slot, const std::u16string& text,
-                                       const std::optional<std::u16string>& sizeKeyword) {
+void NetSlotOperations::printText(std::int32_t slot, const std::u16string& text,
+                                  const std::optional<std::u16string>& sizeKeyword) {
     if (!KitchenSlots::validSlot(slot))
         return;
     PrinterProfile& profile = m_printers.kitchenProfile();
@@ -15,13 +15,13 @@ void NetSlotOperations::printTextByNet(std::int32_t slot, const std::u16string& 
     m_slots.sendOnSlot(slot, EscPosCommands::normalSizeCommand(profile));
 }
 
-void NetSlotOperations::cutPaperByNet(std::int32_t slot, bool alternative) {
+void NetSlotOperations::cutPaper(std::int32_t slot, bool alternative) {
     if (!KitchenSlots::validSlot(slot))
         return;
     m_slots.sendOnSlot(slot, EscPosCommands::cutCommand(m_printers.kitchenProfile(), alternative));
 }
 
-void NetSlotOperations::rollPaperByNet(std::int32_t slot, std::int32_t lines) {
+void NetSlotOperations::rollPaper(std::int32_t slot, std::int32_t lines) {
     if (!KitchenSlots::validSlot(slot))
         return;
     for (const Bytes& command : EscPosCommands::feedCommands(m_printers.kitchenProfile(), lines))

@@ -26,7 +26,7 @@ bool LocalPrinterOperations::openPrinter(const std::u16string& name) {
     return m_printers.findOrCreateSession(name).open(m_spooler, name);
 }
 
-bool LocalPrinterOperations::openPrinterWithModel(const std::u16string& name, const std::u16string& model) {
+bool LocalPrinterOperations::openPrinter(const std::u16string& name, const std::u16string& model) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.open(m_spooler, name))
         return false;
@@ -35,12 +35,12 @@ bool LocalPrinterOperations::openPrinterWithModel(const std::u16string& name, co
     return true;
 }
 
-void LocalPrinterOperations::closeCurPrinter(const std::u16string& name) {
+void LocalPrinterOperations::closePrinter(const std::u16string& name) {
     if (m_printers.findOrCreateSession(name).isOpen())
         m_printers.remove(name);
 }
 
-bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
+bool LocalPrinterOperations::startDocument(const std::u16string& name) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.isOpen() && !session.open(m_spooler, name)) {
         fail(Codepage::utf16ToUtf8(name), openFailedText);
@@ -65,7 +65,7 @@ bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
     return true;
 }
 
-bool LocalPrinterOperations::endPrintTask(const std::u16string& name) {
+bool LocalPrinterOperations::endDocument(const std::u16string& name) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -91,7 +91,7 @@ bool LocalPrinterOperations::printText(const std::u16string& name, const std::u1
     return true;
 }
 
-bool LocalPrinterOperations::printTagContent(const std::u16string& name, const std::u16string& text) {
+bool LocalPrinterOperations::printTagLine(const std::u16string& name, const std::u16string& text) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -118,8 +118,8 @@ bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t 
     return true;
 }
 
-bool LocalPrinterOperations::openCashDraw(const std::u16string& name,
-                                          const std::optional<DrawerParameters>& parameters) {
+bool LocalPrinterOperations::openCashDrawer(const std::u16string& name,
+                                            const std::optional<DrawerParameters>& parameters) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;

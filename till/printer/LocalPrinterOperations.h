@@ -32,28 +32,28 @@ public:
 
     bool openPrinter(const std::u16string& name);
     // Opens and, once open, remembers the model and loads its profile.
-    bool openPrinterWithModel(const std::u16string& name, const std::u16string& model);
+    bool openPrinter(const std::u16string& name, const std::u16string& model);
     // Closes an open printer and forgets its entry and profile; a closed one is
     // left alone.
-    void closeCurPrinter(const std::u16string& name);
+    void closePrinter(const std::u16string& name);
 
     // Opens the printer if needed and starts a RAW document and its page;
     // failures are shown to the user and leave the printer closed.
-    bool startPrintTask(const std::u16string& name);
+    bool startDocument(const std::u16string& name);
     // Ends page and document and closes the printer, whatever the answers.
     // False when the spooler did not print the document, an empty one
     // included: the CUPS spooler drops a task that received no byte.
-    bool endPrintTask(const std::u16string& name);
+    bool endDocument(const std::u16string& name);
 
     // Size command (only with a keyword), the text, back to normal size.
     bool printText(const std::u16string& name, const std::u16string& text,
                    const std::optional<std::u16string>& sizeKeyword);
-    bool printTagContent(const std::u16string& name, const std::u16string& text);
+    bool printTagLine(const std::u16string& name, const std::u16string& text);
     // nullopt: write nothing (but still answer whether the printer is open).
     bool cutPaper(const std::u16string& name, std::optional<bool> alternative);
     bool rollPaper(const std::u16string& name, std::int32_t lines);
     // Without parameters the drawer pulse goes out as it stands.
-    bool openCashDraw(const std::u16string& name, const std::optional<DrawerParameters>& parameters);
+    bool openCashDrawer(const std::u16string& name, const std::optional<DrawerParameters>& parameters);
 
 private:
     // The open session of the name, or null when its printer is not open.
