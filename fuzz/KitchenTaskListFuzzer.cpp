@@ -2,7 +2,6 @@
 // feed, cut, alert; the strings converted from the page's Unicode to the
 // printers' code page), printed on the six kitchen slots through a scripted
 // network with the shipped kitchen profile.
-#include "platform/Codepage.h"
 #include "till/jobs/KitchenSlots.h"
 #include "till/jobs/KitchenTaskList.h"
 #include "till/printer/PrinterRegistry.h"
@@ -25,7 +24,7 @@ using namespace kovra;
 constexpr std::size_t itemCommandBytes = 5 + 2 * 3 + 128 * 3 + 3;
 
 std::string pageString(FuzzedDataProvider& provider) {
-    return Codepage::utf16ToAnsi(Codepage::utf8ToUtf16(provider.ConsumeRandomLengthString(256)));
+    return provider.ConsumeRandomLengthString(256);
 }
 
 KitchenTaskItem pageItem(FuzzedDataProvider& provider) {

@@ -96,10 +96,10 @@ TEST_F(KitchenNetworkTest, TheByNetCommandsWriteOnAConnectedSlot) {
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
 
     NetSlotOperations operations(slots, printers);
-    operations.printText(2, u"AB", u"zoomH");
+    operations.printText(2, "AB", "zoomH");
     operations.rollPaper(2, 2);
     operations.cutPaper(2, true);
-    operations.printText(6, u"lost", std::nullopt);
+    operations.printText(6, "lost", std::nullopt);
     slots.closeKitchenSlots();
 
     ASSERT_TRUE(first.waitUntilAllClosed());

@@ -41,11 +41,11 @@ std::string socketUri(const std::string& address) {
 class CountingTaskLinks final : public TaskLinkOutput {
 public:
     explicit CountingTaskLinks(TaskLinkOutput& links) : m_links(links) {}
-    PrintTaskStatus::Code openTaskLink(const std::u16string& address) override {
+    PrintTaskStatus::Code openTaskLink(const std::string& address) override {
         ++attempts;
         return m_links.openTaskLink(address);
     }
-    PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) override {
+    PrintTaskStatus::Code sendOnTaskLink(const std::string& address, std::string_view bytes) override {
         return m_links.sendOnTaskLink(address, bytes);
     }
     void closeTaskLinks() override { m_links.closeTaskLinks(); }
@@ -130,8 +130,8 @@ TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
                               "1D 56 00";          // cut
     ASSERT_TRUE(receipt.waitForBytes(bytes.size() / 3 + 1)) << receipt.allBytes().size();
     EXPECT_EQ(hex(receipt.allBytes()), bytes);
-    EXPECT_FALSE(printers.findOrCreateSession(u"Receipt").isOpen());
-    EXPECT_EQ(printers.findOrCreateSession(u"Receipt").model, u"58T");
+    EXPECT_FALSE(printers.findOrCreateSession("Receipt").isOpen());
+    EXPECT_EQ(printers.findOrCreateSession("Receipt").model, "58T");
     EXPECT_EQ(service.retryQueue().size(), 0u);
 }
 

@@ -188,7 +188,7 @@ TEST_F(DialogsOutsideDeviceLockTest, AWorkerPrintingOnThePrinterWhileItsFailureI
         }
         dialogs.close();
         EXPECT_EQ(page.get(), no);
-        EXPECT_FALSE(blocked.printers.findOrCreateSession(u"Kitchen").isOpen());
+        EXPECT_FALSE(blocked.printers.findOrCreateSession("Kitchen").isOpen());
         EXPECT_EQ(spooler.openPrinters(), 0) << "no printer left open";
         dialogs.reset();
     }

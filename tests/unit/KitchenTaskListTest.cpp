@@ -51,7 +51,8 @@ TEST(KitchenTaskListTest, ItemBytesAreOneSendPerStep) {
         {"feed keeps its low byte", item(0, "AB", "", 300), "[1D 21 00] [41 42] [1D 21 00] [1B 4A 2C]"},
         {"no feed for 0 or less", item(0, "AB", "", -4), "[1D 21 00] [41 42] [1D 21 00]"},
         {"cut: byte 2 is the cut p", item(0, "AB", "", 0, true), "[1D 21 00] [41 42] [1D 21 00] [1D 56 01]"},
-        {"GBK text as queued", item(0, "\xD7\xC0", "zoomW"), "[1D 21 10] [D7 C0] [1D 21 00]"},
+        {"text queued as the page gave it goes out in GBK", item(0, "桌", "zoomW"),
+         "[1D 21 10] [D7 C0] [1D 21 00]"},
     };
     for (const ItemCase& c : cases) {
         PrinterProfile profile = kitchenProfile();

@@ -33,9 +33,9 @@ TEST(PrintTaskDocumentTest, ReadsATaskObjectInThePrintersCodePage) {
     EXPECT_EQ(diagnostics, "");
     ASSERT_EQ(tasks.size(), 1u);
     const PrintTask& task = tasks[0];
-    EXPECT_EQ(task.printerName, u"厨房");
-    EXPECT_EQ(task.address, u"127.0.0.1");
-    EXPECT_EQ(task.printerModel, u"");
+    EXPECT_EQ(task.printerName, "厨房");
+    EXPECT_EQ(task.address, "127.0.0.1");
+    EXPECT_EQ(task.printerModel, "");
     EXPECT_EQ(task.printerType, 2);
     EXPECT_EQ(task.printerWidth, 32);
     EXPECT_EQ(task.printerFlag, 1);
@@ -70,7 +70,7 @@ TEST(PrintTaskDocumentTest, GbkCharactersEndingInTheBackslashByteStayIntact) {
         diagnostics);
     EXPECT_EQ(diagnostics, "");
     ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0].printerName, u"乗");
+    EXPECT_EQ(tasks[0].printerName, "乗");
     ASSERT_EQ(tasks[0].contents.size(), 1u);
     EXPECT_EQ(hex(tasks[0].contents[0].content), "81 5C 6E 81 5C");
 }

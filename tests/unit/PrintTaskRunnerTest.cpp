@@ -63,15 +63,15 @@ TEST_F(PrintTaskRunnerTest, ASpoolerTaskOpensItsPrinterWithTheDefaultModelAndClo
               (Calls{"open", "startDocument", "startPage", "write", "endPage", "endDocument", "close"}));
     EXPECT_EQ(hex(spooler.events.at(1).bytes), hex(std::string_view("My Document")));
     EXPECT_EQ(writesTo("Counter"), "[1B 40 1D 21 11 41 42]"); // the zoom command of 58T
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
+    PrinterSession& session = printers.findOrCreateSession("Counter");
     EXPECT_FALSE(session.isOpen());
-    EXPECT_EQ(session.model, u"58T");
+    EXPECT_EQ(session.model, "58T");
     EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST_F(PrintTaskRunnerTest, APrinterThePageOpenedKeepsItsProfileAndIsClosedAfterTheTask) {
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     session.profile.zoom = {0x1D, 0x21, 0x00};
     session.profile.zoomBoth = 0x22;
     runner.runPrintTask(spoolerTask("Counter", "58T", doubleAB));
@@ -111,7 +111,7 @@ TEST_F(PrintTaskRunnerTest, ATaskWhoseChannelDoesNotOpenIsQueuedOncePerAttempt) 
         Calls twice = c.calls;
         twice.insert(twice.end(), c.calls.begin(), c.calls.end());
         EXPECT_EQ(failing.calls("Gone"), twice);
-        EXPECT_FALSE(printers.findOrCreateSession(u"Gone").isOpen());
+        EXPECT_FALSE(printers.findOrCreateSession("Gone").isOpen());
         EXPECT_EQ(failedTasks.tasks(),
                   std::vector<std::string>(2, R"({"printerName":"Gone","ipaddress":"","printerType":2,)"
                                               R"("printerModel":"","printerWidth":32,"contents":[)"
@@ -137,8 +137,8 @@ TEST_F(PrintTaskRunnerTest, NetworkTasksPrintWithTheKitchenProfileOnOneLinkPerDo
 }
 
 TEST_F(PrintTaskRunnerTest, OtherPrinterTypesSendNothingButCloseThePrinterOfTheirName) {
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     runner.runPrintTask(
         R"({"printerName":"Counter","ipaddress":"127.0.0.5","printerType":1,"printerModel":"",)"
         R"("contents":[{"type":0,"content":"AB","remark":3}]})");

@@ -1,7 +1,6 @@
 // The network printers: the six kitchen slots, the kitchen list that fans an
 // order out to them, and discovery.
 
-#include "platform/Codepage.h"
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/TillDevices.h"
 #include "till/jobs/NetPrinterDiscovery.h"
@@ -20,10 +19,10 @@ NetSlotOperations slotOperations(TillDevices& devices) {
 }
 
 DeviceResult printTextByNet(TillDevices& devices, const DeviceArguments& arguments) {
-    std::optional<std::u16string> sizeKeyword;
+    std::optional<std::string> sizeKeyword;
     if (arguments.count() == 3)
-        sizeKeyword = arguments.utf16(2);
-    slotOperations(devices).printText(arguments.integer(0), arguments.utf16(1), sizeKeyword);
+        sizeKeyword = arguments.utf8(2);
+    slotOperations(devices).printText(arguments.integer(0), arguments.utf8(1), sizeKeyword);
     return DeviceResult::nothing();
 }
 
@@ -49,7 +48,7 @@ DeviceResult getIPPrinterList(TillDevices& devices, const DeviceArguments&) {
 
 DeviceResult startIPPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
     return DeviceResult::boolean(
-        devices.kitchenSlots.assignSlot(Codepage::utf16ToAnsi(arguments.utf16(0)), arguments.integer(1)));
+        devices.kitchenSlots.assignSlot(arguments.utf8View(0), arguments.integer(1)));
 }
 
 DeviceResult endIPPrintTask(TillDevices& devices, const DeviceArguments&) {
@@ -60,9 +59,9 @@ DeviceResult endIPPrintTask(TillDevices& devices, const DeviceArguments&) {
 DeviceResult addMultiPrinterTaskItem(TillDevices& devices, const DeviceArguments& arguments) {
     KitchenTaskItem item;
     item.slot = arguments.integer(0);
-    item.head = Codepage::utf16ToAnsi(arguments.utf16(1));
-    item.text = Codepage::utf16ToAnsi(arguments.utf16(2));
-    item.size = Codepage::utf16ToAnsi(arguments.utf16(3));
+    item.head = arguments.utf8(1);
+    item.text = arguments.utf8(2);
+    item.size = arguments.utf8(3);
     item.feed = arguments.integer(4);
     item.cut = arguments.boolean(5);
     item.alert = arguments.integer(6);

@@ -20,7 +20,7 @@ PackedRows packOutsideDeviceLock(std::string_view base64Image) {
 DeviceResult printLogo(TillDevices& devices, const DeviceArguments& arguments) {
     // The page is told nothing of the outcome: true once the call was made.
     const PackedRows rows = packOutsideDeviceLock(arguments.utf8View(1));
-    LogoPrinter(devices.printers).printPackedLogo(arguments.utf16(0), rows);
+    LogoPrinter(devices.printers).printPackedLogo(arguments.utf8(0), rows);
     return DeviceResult::boolean(true);
 }
 

@@ -4,8 +4,8 @@
 
 namespace kovra {
 
-void NetSlotOperations::printText(std::int32_t slot, const std::u16string& text,
-                                  const std::optional<std::u16string>& sizeKeyword) {
+void NetSlotOperations::printText(std::int32_t slot, const std::string& text,
+                                  const std::optional<std::string>& sizeKeyword) {
     if (!KitchenSlots::validSlot(slot))
         return;
     PrinterProfile& profile = m_printers.kitchenProfile();

@@ -20,8 +20,7 @@ public:
         : m_slots(slots), m_printers(printers) {}
 
     // Size command (only with a keyword), the text, back to normal size.
-    void printText(std::int32_t slot, const std::u16string& text,
-                   const std::optional<std::u16string>& sizeKeyword);
+    void printText(std::int32_t slot, const std::string& text, const std::optional<std::string>& sizeKeyword);
     // The cut command; the alternative cut sets its parameter to the profile's
     // cut p first.
     void cutPaper(std::int32_t slot, bool alternative);

@@ -68,7 +68,7 @@ private:
 };
 
 std::string PrintTaskDocument::toAnsiJson(std::string_view utf8Document) {
-    return Codepage::utf8ToAnsiJson(utf8Document);
+    return Codepage::toGbkJson(utf8Document);
 }
 
 PrintTaskDocument::PrintTaskDocument(std::string ansiJson) : m_text(std::move(ansiJson)) {

@@ -1,6 +1,5 @@
 #include "till/jobs/PrintTaskRunner.h"
 
-#include "platform/Codepage.h"
 #include "platform/Diagnostics.h"
 #include "till/jobs/PrintTaskDocument.h"
 #include "till/jobs/PrintTaskRetryQueue.h"
@@ -22,13 +21,12 @@ TaskTarget targetOf(const PrintTask& task) {
     TaskTarget target{task.printerName, task.address, task.printerType};
     // Network printers all print with the kitchen printers' command set.
     if (task.printerType == TaskTarget::networkPrinter)
-        target.key = std::u16string(PrinterRegistry::kitchenKey);
+        target.key = std::string(PrinterRegistry::kitchenKey);
     return target;
 }
 
 std::string printerOf(const TaskTarget& target) {
-    return Codepage::utf16ToUtf8(target.printerType == TaskTarget::networkPrinter ? target.address
-                                                                                  : target.key);
+    return target.printerType == TaskTarget::networkPrinter ? target.address : target.key;
 }
 
 } // namespace

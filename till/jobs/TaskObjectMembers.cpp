@@ -130,9 +130,9 @@ std::optional<PrintTask> readTaskHeader(const TaskMembers& members, SkipReason& 
         return std::nullopt;
     }
     PrintTask task;
-    task.printerName = Codepage::ansiToUtf16(*name);
-    task.address = Codepage::ansiToUtf16(*address);
-    task.printerModel = Codepage::ansiToUtf16(*model);
+    task.printerName = Codepage::gbkToUtf8(*name);
+    task.address = Codepage::gbkToUtf8(*address);
+    task.printerModel = Codepage::gbkToUtf8(*model);
     task.printerType = *type;
     task.printerWidth = *width;
     task.printerFlag = *flag;

@@ -1,6 +1,5 @@
 #include "till/printer/LocalPrinterOperations.h"
 
-#include "platform/Codepage.h"
 #include "till/printer/EscPosCommands.h"
 
 #include <string>
@@ -13,7 +12,7 @@ constexpr std::string_view openFailedText = "开启打印机失败！";
 
 } // namespace
 
-PrinterSession* LocalPrinterOperations::openSession(const std::u16string& name) {
+PrinterSession* LocalPrinterOperations::openSession(const std::string& name) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     return session.isOpen() ? &session : nullptr;
 }
@@ -22,11 +21,11 @@ void LocalPrinterOperations::fail(std::string_view caption, std::string_view tex
     m_messageBox.show(caption, text, MessageBoxButtons::Ok);
 }
 
-bool LocalPrinterOperations::openPrinter(const std::u16string& name) {
+bool LocalPrinterOperations::openPrinter(const std::string& name) {
     return m_printers.findOrCreateSession(name).open(m_spooler, name);
 }
 
-bool LocalPrinterOperations::openPrinter(const std::u16string& name, const std::u16string& model) {
+bool LocalPrinterOperations::openPrinter(const std::string& name, const std::string& model) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.open(m_spooler, name))
         return false;
@@ -35,15 +34,15 @@ bool LocalPrinterOperations::openPrinter(const std::u16string& name, const std::
     return true;
 }
 
-void LocalPrinterOperations::closePrinter(const std::u16string& name) {
+void LocalPrinterOperations::closePrinter(const std::string& name) {
     if (m_printers.findOrCreateSession(name).isOpen())
         m_printers.remove(name);
 }
 
-bool LocalPrinterOperations::startDocument(const std::u16string& name) {
+bool LocalPrinterOperations::startDocument(const std::string& name) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.isOpen() && !session.open(m_spooler, name)) {
-        fail(Codepage::utf16ToUtf8(name), openFailedText);
+        fail(name, openFailedText);
         return false;
     }
     const SpoolerStatus document = session.printer->startDocument(Spooler::documentTitle);
@@ -65,7 +64,7 @@ bool LocalPrinterOperations::startDocument(const std::u16string& name) {
     return true;
 }
 
-bool LocalPrinterOperations::endDocument(const std::u16string& name) {
+bool LocalPrinterOperations::endDocument(const std::string& name) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -79,8 +78,8 @@ bool LocalPrinterOperations::endDocument(const std::u16string& name) {
     return ended;
 }
 
-bool LocalPrinterOperations::printText(const std::u16string& name, const std::u16string& text,
-                                       const std::optional<std::u16string>& sizeKeyword) {
+bool LocalPrinterOperations::printText(const std::string& name, const std::string& text,
+                                       const std::optional<std::string>& sizeKeyword) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -91,7 +90,7 @@ bool LocalPrinterOperations::printText(const std::u16string& name, const std::u1
     return true;
 }
 
-bool LocalPrinterOperations::printTagLine(const std::u16string& name, const std::u16string& text) {
+bool LocalPrinterOperations::printTagLine(const std::string& name, const std::string& text) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -100,7 +99,7 @@ bool LocalPrinterOperations::printTagLine(const std::u16string& name, const std:
     return true;
 }
 
-bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<bool> alternative) {
+bool LocalPrinterOperations::cutPaper(const std::string& name, std::optional<bool> alternative) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -109,7 +108,7 @@ bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<
     return true;
 }
 
-bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t lines) {
+bool LocalPrinterOperations::rollPaper(const std::string& name, std::int32_t lines) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -118,7 +117,7 @@ bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t 
     return true;
 }
 
-bool LocalPrinterOperations::openCashDrawer(const std::u16string& name,
+bool LocalPrinterOperations::openCashDrawer(const std::string& name,
                                             const std::optional<DrawerParameters>& parameters) {
     PrinterSession* session = openSession(name);
     if (!session)
