@@ -35,7 +35,7 @@ void appendLogo(std::string& stream) {
 }
 
 void appendText(std::string& stream) {
-    const auto gbk = [](const char* utf8) { return kovra::Codepage::utf8ToAnsi(utf8); };
+    const auto gbk = [](const char* utf8) { return kovra::Codepage::toGbk(utf8); };
     stream += "\x1B"
               "a\x01\x1D!\x11" +
               gbk("欢迎光临 本店") +

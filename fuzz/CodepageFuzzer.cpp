@@ -60,15 +60,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(utf8 == bytes);
 
     // To the code page: every character becomes one or two bytes.
-    const std::string ansi = Codepage::utf8ToAnsi(bytes);
+    const std::string ansi = Codepage::toGbk(bytes);
     check(ansi.size() <= 2 * utf16.size());
-    check(Codepage::utf16ToAnsi(utf16) == ansi);
+    check(Codepage::utf16ToGbk(utf16) == ansi);
 
     // The bytes as code-page text from a printer document.
-    const std::u16string fromAnsi = Codepage::ansiToUtf16(bytes);
+    const std::u16string fromAnsi = Codepage::gbkToUtf16(bytes);
     check(isWellFormedUtf16(fromAnsi));
     check(fromAnsi.size() <= bytes.size());
-    const std::string fromAnsiUtf8 = Codepage::ansiToUtf8(bytes);
+    const std::string fromAnsiUtf8 = Codepage::gbkToUtf8(bytes);
     check(isValidUtf8(fromAnsiUtf8));
     check(fromAnsiUtf8 == Codepage::utf16ToUtf8(fromAnsi));
 
@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     check(isValidUtf8(Codepage::utf16ToUtf8(units)));
-    check(Codepage::utf16ToAnsi(units).size() <= 2 * units.size());
+    check(Codepage::utf16ToGbk(units).size() <= 2 * units.size());
     return 0;
 }

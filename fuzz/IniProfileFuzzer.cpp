@@ -1,7 +1,6 @@
 // Printer model profiles: the INI reader on any text, and the profile loader
 // on a file holding that text. The input's first line is also taken as a
 // model name, which must never reach a file outside the profile folder.
-#include "platform/text/Codepage.h"
 #include "platform/text/IniFile.h"
 #include "till/printer/ProfileDirectory.h"
 
@@ -76,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(text.data(), static_cast<std::streamsize>(text.size()));
     }
     const ProfileDirectory profiles(profileFolder());
-    const PrinterProfile profile = profiles.read(u"fuzz");
+    const PrinterProfile profile = profiles.read("fuzz");
     check(profile.zoomBoth == (profile.zoomP1 | profile.zoomP2));
 
-    const std::u16string model = Codepage::utf8ToUtf16(firstLine);
+    const std::string model(firstLine);
     if (ProfileDirectory::isSafeModelName(model))
-        check(staysInFolder(Codepage::utf16ToUtf8(model)));
+        check(staysInFolder(model));
     profiles.read(model);
     return 0;
 }

@@ -2,7 +2,6 @@
 // feed, cut, alert; the strings converted from the page's Unicode to the
 // printers' code page), printed on the six kitchen slots through a scripted
 // network with the shipped kitchen profile.
-#include "platform/text/Codepage.h"
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskList.h"
 #include "till/printer/PrinterRegistry.h"
@@ -25,7 +24,7 @@ using namespace kovra;
 constexpr std::size_t itemCommandBytes = 5 + 2 * 3 + 128 * 3 + 3;
 
 std::string pageString(FuzzedDataProvider& provider) {
-    return Codepage::utf16ToAnsi(Codepage::utf8ToUtf16(provider.ConsumeRandomLengthString(256)));
+    return provider.ConsumeRandomLengthString(256);
 }
 
 KitchenTaskItem pageItem(FuzzedDataProvider& provider) {
@@ -60,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t slotMask = provider.ConsumeIntegral<std::uint8_t>();
     for (int slot = 0; slot < KitchenSlots::slotCount; ++slot) {
         if (slotMask & (1u << slot))
-            slots.startIPPrintTask("127.0.0." + std::to_string(slot + 1), slot);
+            slots.assignSlot("127.0.0." + std::to_string(slot + 1), slot);
     }
     std::size_t mostBytes = 0;
     while (provider.remaining_bytes() > 0) {

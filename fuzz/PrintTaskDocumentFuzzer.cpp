@@ -6,7 +6,6 @@
 // printer's code page as every document is), and as the code-page bytes a
 // queued task is run from. Printers named "offline" cannot be opened, so their
 // tasks go through the retry queue and run again from its compact JSON.
-#include "platform/text/Codepage.h"
 #include "till/print-task-documents/PrintTaskDocument.h"
 #include "till/print-tasks/PrintTaskRetryQueue.h"
 #include "till/print-tasks/PrintTaskRunner.h"
@@ -55,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     {
         TaskBench bench;
-        bench.runner.runPrintTask(Codepage::utf8ToUtf16(bytes));
+        bench.runner.runPrintTask(bytes);
         bench.runQueuedTasksOnce();
     }
     {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     static const PrinterProfile profile =
-        ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev").read(u"58T");
+        ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev").read("58T");
     const std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     const bool restIsBase64 = (data[0] & 1) != 0;
     const std::string base64 = restIsBase64 ? rest : test::TestImages::base64Encode(rest);

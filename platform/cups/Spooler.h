@@ -52,6 +52,11 @@ public:
 // The print spooler: opens printers by their queue name.
 class Spooler {
 public:
+    // The title of every document the till prints. The UI process cancels
+    // the unfinished jobs of a dead page process by this title, so there is
+    // no other spelling of it.
+    static constexpr std::string_view documentTitle = "My Document";
+
     virtual ~Spooler() = default;
 
     // The printer of that name (UTF-8), or null when it cannot be opened.

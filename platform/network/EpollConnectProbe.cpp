@@ -1,7 +1,8 @@
 #include "platform/network/EpollConnectProbe.h"
 
-#include "platform/network/NeighbourTable.h"
 #include "platform/system/DescriptorLimit.h"
+#include "platform/network/NeighbourTable.h"
+#include "platform/system/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kovra {
 
@@ -35,21 +37,6 @@ bool meansOutOfResources(int error) {
            error == EADDRNOTAVAIL;
 }
 
-class EpollDescriptor {
-public:
-    EpollDescriptor() : m_descriptor(epoll_create1(EPOLL_CLOEXEC)) {}
-    ~EpollDescriptor() {
-        if (m_descriptor >= 0)
-            close(m_descriptor);
-    }
-    EpollDescriptor(const EpollDescriptor&) = delete;
-    EpollDescriptor& operator=(const EpollDescriptor&) = delete;
-    int get() const { return m_descriptor; }
-
-private:
-    int m_descriptor;
-};
-
 // One search: the sockets in flight, their deadlines and the pacing of new
 // attempts. Every deadline is start + the same timeout, so deadlines come due
 // in the order the attempts started and a queue keeps them sorted.
@@ -60,12 +47,6 @@ public:
         m_freeSlots.reserve(slots);
         for (std::size_t slot = slots; slot > 0; --slot)
             m_freeSlots.push_back(static_cast<std::uint32_t>(slot - 1));
-    }
-
-    ~ProbeRun() {
-        for (const Slot& slot : m_slots)
-            if (slot.descriptor >= 0)
-                close(slot.descriptor);
     }
 
     std::vector<std::uint32_t> run(std::span<const std::uint32_t> addresses) {
@@ -82,7 +63,7 @@ public:
 
 private:
     struct Slot {
-        int descriptor = -1;
+        UniqueFd descriptor;
         std::uint32_t address = 0;
         std::uint32_t generation = 0;
     };
@@ -117,39 +98,34 @@ private:
     }
 
     StartResult start(std::uint32_t address) {
-        const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
-        if (descriptor < 0)
+        UniqueFd descriptor(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
+        if (!descriptor.valid())
             return meansOutOfResources(errno) ? StartResult::OutOfResources : StartResult::NoAnswer;
         sockaddr_in peer{};
         peer.sin_family = AF_INET;
         peer.sin_port = htons(m_port);
         peer.sin_addr.s_addr = htonl(address);
-        if (connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
-            closeProbeSocket(descriptor);
+        if (connect(descriptor.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+            closeProbeSocket(std::move(descriptor));
             return StartResult::Accepted; // loopback can complete the handshake within the call
         }
         const int error = errno;
-        if (error != EINPROGRESS) {
-            close(descriptor);
+        if (error != EINPROGRESS)
             return meansOutOfResources(error) ? StartResult::OutOfResources : StartResult::NoAnswer;
-        }
-        return watch(descriptor, address);
+        return watch(std::move(descriptor), address);
     }
 
-    StartResult watch(int descriptor, std::uint32_t address) {
+    StartResult watch(UniqueFd descriptor, std::uint32_t address) {
         const std::uint32_t slotIndex = m_freeSlots.back();
         Slot& slot = m_slots[slotIndex];
         epoll_event interest{};
         interest.events = EPOLLOUT; // errors and hang-ups are always reported
         ++slot.generation;
         interest.data.u64 = eventKey(slotIndex, slot.generation);
-        if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor, &interest) != 0) {
-            const int error = errno;
-            close(descriptor);
-            return meansOutOfResources(error) ? StartResult::OutOfResources : StartResult::NoAnswer;
-        }
+        if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, descriptor.get(), &interest) != 0)
+            return meansOutOfResources(errno) ? StartResult::OutOfResources : StartResult::NoAnswer;
         m_freeSlots.pop_back();
-        slot.descriptor = descriptor;
+        slot.descriptor = std::move(descriptor);
         slot.address = address;
         m_deadlines.push_back({Clock::now() + m_limits.timeout, slotIndex, slot.generation});
         ++m_inFlight;
@@ -163,17 +139,16 @@ private:
     }
 
     // Input a printer volunteered on accepting would make the close a reset.
-    static void closeProbeSocket(int descriptor) {
+    static void closeProbeSocket(UniqueFd descriptor) {
         char discarded[256];
-        [[maybe_unused]] const ssize_t ignored = recv(descriptor, discarded, sizeof discarded, MSG_DONTWAIT);
-        close(descriptor);
+        [[maybe_unused]] const ssize_t ignored =
+            recv(descriptor.get(), discarded, sizeof discarded, MSG_DONTWAIT);
     }
 
     void end(std::uint32_t slotIndex) {
         Slot& slot = m_slots[slotIndex];
-        epoll_ctl(m_epoll, EPOLL_CTL_DEL, slot.descriptor, nullptr);
-        closeProbeSocket(slot.descriptor);
-        slot.descriptor = -1;
+        epoll_ctl(m_epoll, EPOLL_CTL_DEL, slot.descriptor.get(), nullptr);
+        closeProbeSocket(std::move(slot.descriptor));
         m_freeSlots.push_back(slotIndex);
         --m_inFlight;
         m_waitingForRoom = false;
@@ -184,7 +159,7 @@ private:
             const Deadline due = m_deadlines.front();
             m_deadlines.pop_front();
             const Slot& slot = m_slots[due.slot];
-            if (slot.descriptor >= 0 && slot.generation == due.generation)
+            if (slot.descriptor.valid() && slot.generation == due.generation)
                 end(due.slot); // no answer in time
         }
     }
@@ -215,12 +190,12 @@ private:
     void handle(std::uint64_t key) {
         const auto slotIndex = static_cast<std::uint32_t>(key);
         const Slot& slot = m_slots[slotIndex];
-        if (slot.descriptor < 0 || slot.generation != key >> 32)
+        if (!slot.descriptor.valid() || slot.generation != key >> 32)
             return;
         int pending = 0;
         socklen_t length = sizeof pending;
         const bool accepted =
-            getsockopt(slot.descriptor, SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending == 0;
+            getsockopt(slot.descriptor.get(), SOL_SOCKET, SO_ERROR, &pending, &length) == 0 && pending == 0;
         if (accepted)
             m_accepted.push_back(slot.address);
         end(slotIndex);
@@ -244,8 +219,8 @@ private:
 std::optional<std::vector<std::uint32_t>>
 EpollConnectProbe::acceptingAddresses(std::span<const std::uint32_t> addresses, std::uint16_t port,
                                       const ConnectProbeLimits& limits) const {
-    EpollDescriptor epoll;
-    if (epoll.get() < 0)
+    const UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll.valid())
         return std::nullopt;
     const std::size_t neighbourRoom =
         limits.boundByNeighbourTable ? neighbourEntriesAvailable() : std::numeric_limits<std::size_t>::max();

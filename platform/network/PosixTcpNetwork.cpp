@@ -5,6 +5,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace kovra {
 
@@ -14,10 +15,10 @@ PosixTcpNetwork& PosixTcpNetwork::shared() {
 }
 
 std::unique_ptr<TcpSocket> PosixTcpNetwork::openSocket() {
-    const int descriptor = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (descriptor < 0)
+    UniqueFd descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (!descriptor.valid())
         return nullptr;
-    return std::make_unique<PosixTcpSocket>(descriptor);
+    return std::make_unique<PosixTcpSocket>(std::move(descriptor));
 }
 
 std::optional<std::vector<std::uint32_t>>

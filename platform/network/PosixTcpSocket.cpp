@@ -96,19 +96,18 @@ TcpConnectResult classify(int error) {
 } // namespace
 
 PosixTcpSocket::~PosixTcpSocket() {
-    if (m_descriptor < 0)
+    if (!m_descriptor.valid())
         return;
     // Closing a socket with unread input (status bytes that many printers
     // volunteer) makes the kernel reset the connection and throw away what
     // is still queued for sending: the end of the ticket.
     discardInput();
-    close(m_descriptor);
 }
 
 bool PosixTcpSocket::discardInput() {
     char discarded[4096];
     for (int round = 0; round < 64; ++round) {
-        const ssize_t got = recv(m_descriptor, discarded, sizeof discarded, MSG_DONTWAIT);
+        const ssize_t got = recv(m_descriptor.get(), discarded, sizeof discarded, MSG_DONTWAIT);
         if (got == 0)
             return true;
         if (got < 0)
@@ -118,8 +117,8 @@ bool PosixTcpSocket::discardInput() {
 }
 
 bool PosixTcpSocket::makeNonBlocking() {
-    const int flags = fcntl(m_descriptor, F_GETFL);
-    return flags >= 0 && fcntl(m_descriptor, F_SETFL, flags | O_NONBLOCK) == 0;
+    const int flags = fcntl(m_descriptor.get(), F_GETFL);
+    return flags >= 0 && fcntl(m_descriptor.get(), F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 TcpConnectResult PosixTcpSocket::connect(std::uint32_t ipv4, std::uint16_t port,
@@ -128,15 +127,15 @@ TcpConnectResult PosixTcpSocket::connect(std::uint32_t ipv4, std::uint16_t port,
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(ipv4);
-    if (::connect(m_descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
+    if (::connect(m_descriptor.get(), reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0)
         return TcpConnectResult::Connected;
     if (errno != EINPROGRESS && errno != EINTR && errno != EAGAIN)
         return classify(errno);
-    if (!waitWritable(m_descriptor, timeout))
+    if (!waitWritable(m_descriptor.get(), timeout))
         return TcpConnectResult::NoAnswer;
     int pending = 0;
     socklen_t length = sizeof pending;
-    if (getsockopt(m_descriptor, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+    if (getsockopt(m_descriptor.get(), SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
         return TcpConnectResult::SocketError;
     return classify(pending);
 }
@@ -145,7 +144,8 @@ bool PosixTcpSocket::sendAll(std::span<const std::uint8_t> bytes, std::chrono::m
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         // MSG_NOSIGNAL: a printer that hung up must give an error, not end the process.
-        const ssize_t taken = send(m_descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t taken =
+            send(m_descriptor.get(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (taken > 0) {
             sent += static_cast<std::size_t>(taken);
             continue;
@@ -153,7 +153,7 @@ bool PosixTcpSocket::sendAll(std::span<const std::uint8_t> bytes, std::chrono::m
         if (taken < 0 && errno == EINTR)
             continue;
         if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitWritable(m_descriptor, stallLimit))
+            if (!waitWritable(m_descriptor.get(), stallLimit))
                 return false;
             continue;
         }
@@ -163,7 +163,7 @@ bool PosixTcpSocket::sendAll(std::span<const std::uint8_t> bytes, std::chrono::m
 }
 
 void PosixTcpSocket::finish(std::chrono::milliseconds stallLimit) {
-    shutdown(m_descriptor, SHUT_WR);
+    shutdown(m_descriptor.get(), SHUT_WR);
     // The kernel tells no event for "acknowledged", so the count is looked
     // at after a pause that starts short, for a printer on a quick network
     // acknowledges within a fraction of a millisecond, and grows for a slow
@@ -174,7 +174,7 @@ void PosixTcpSocket::finish(std::chrono::milliseconds stallLimit) {
     Clock::time_point lastProgress = Clock::now();
     for (;;) {
         peerClosed = discardInput() || peerClosed;
-        const int left = unacknowledgedBytes(m_descriptor);
+        const int left = unacknowledgedBytes(m_descriptor.get());
         if (left <= 0)
             return;
         if (left != lastLeft) {
@@ -187,7 +187,7 @@ void PosixTcpSocket::finish(std::chrono::milliseconds stallLimit) {
         // Input wakes the wait so that it is read away at once; once the
         // printer has closed its side, input is always "ready" and only the
         // pause counts.
-        waitForInput(m_descriptor, pause, !peerClosed);
+        waitForInput(m_descriptor.get(), pause, !peerClosed);
         pause = std::min(pause * 2, longestAcknowledgementPause);
     }
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "platform/network/TcpSocket.h"
+#include "platform/system/UniqueFd.h"
+
+#include <utility>
 
 namespace kovra {
 
-// A TCP socket over the POSIX socket calls. Closing the descriptor is the
-// destructor's job.
+// A TCP socket over the POSIX socket calls.
 class PosixTcpSocket final : public TcpSocket {
 public:
-    explicit PosixTcpSocket(int descriptor) : m_descriptor(descriptor) {}
+    explicit PosixTcpSocket(UniqueFd descriptor) : m_descriptor(std::move(descriptor)) {}
     ~PosixTcpSocket() override;
     PosixTcpSocket(const PosixTcpSocket&) = delete;
     PosixTcpSocket& operator=(const PosixTcpSocket&) = delete;
@@ -23,7 +25,7 @@ private:
     // True when the peer has closed its side (end of stream read).
     bool discardInput();
 
-    int m_descriptor;
+    UniqueFd m_descriptor;
 };
 
 } // namespace kovra

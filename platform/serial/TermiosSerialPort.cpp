@@ -67,29 +67,26 @@ short waitFor(int fd, short events, std::chrono::steady_clock::time_point deadli
 
 std::unique_ptr<TermiosSerialPort> TermiosSerialPort::open(const std::string& devicePath) {
     // Non-blocking, so that opening never waits for a modem's carrier.
-    const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         return nullptr;
     // Anything but a terminal (a disk, a memory device) must never receive display frames.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || !takeExclusiveMode(fd)) {
-        ::close(fd);
+    if (!isatty(fd.get()) || flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !takeExclusiveMode(fd.get()))
         return nullptr;
-    }
-    applyLineSettings(fd);
-    return std::unique_ptr<TermiosSerialPort>(new TermiosSerialPort(fd));
+    applyLineSettings(fd.get());
+    return std::unique_ptr<TermiosSerialPort>(new TermiosSerialPort(std::move(fd)));
 }
 
 TermiosSerialPort::~TermiosSerialPort() {
     // A pseudo-terminal keeps its flags while its master lives: leave it open to others again.
-    ioctl(m_fd, TIOCNXCL);
-    ::close(m_fd);
+    ioctl(m_fd.get(), TIOCNXCL);
 }
 
 bool TermiosSerialPort::write(std::string_view bytes) {
     const auto deadline = std::chrono::steady_clock::now() + writeBound(bytes.size());
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t result = ::write(m_fd, bytes.data() + written, bytes.size() - written);
+        const ssize_t result = ::write(m_fd.get(), bytes.data() + written, bytes.size() - written);
         if (result > 0) {
             written += static_cast<std::size_t>(result);
             continue;
@@ -98,7 +95,7 @@ bool TermiosSerialPort::write(std::string_view bytes) {
             continue;
         if (result < 0 && errno != EAGAIN)
             return false;
-        if (!(waitFor(m_fd, POLLOUT, deadline) & POLLOUT))
+        if (!(waitFor(m_fd.get(), POLLOUT, deadline) & POLLOUT))
             return false;
     }
     return true;
@@ -110,14 +107,14 @@ std::optional<unsigned char> TermiosSerialPort::readByte(std::chrono::millisecon
     for (;;) {
         unsigned char byte = 0;
         // With VMIN and VTIME 0 an empty line reads as 0 bytes, not as an error.
-        const ssize_t result = ::read(m_fd, &byte, 1);
+        const ssize_t result = ::read(m_fd.get(), &byte, 1);
         if (result == 1)
             return byte;
         if (result < 0 && errno == EINTR)
             continue;
         if ((result < 0 && errno != EAGAIN) || hungUp)
             return std::nullopt;
-        const short events = waitFor(m_fd, POLLIN, deadline);
+        const short events = waitFor(m_fd.get(), POLLIN, deadline);
         if (events == 0)
             return std::nullopt;
         hungUp = (events & (POLLHUP | POLLERR | POLLNVAL)) != 0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/serial/SerialPort.h"
+#include "platform/system/UniqueFd.h"
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace kovra {
 
@@ -27,8 +29,8 @@ public:
     std::optional<unsigned char> readByte(std::chrono::milliseconds timeout) override;
 
 private:
-    explicit TermiosSerialPort(int fd) : m_fd(fd) {}
-    int m_fd;
+    explicit TermiosSerialPort(UniqueFd fd) : m_fd(std::move(fd)) {}
+    UniqueFd m_fd;
 };
 
 } // namespace kovra

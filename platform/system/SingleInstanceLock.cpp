@@ -6,13 +6,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kovra {
-
-SingleInstanceLock::~SingleInstanceLock() {
-    if (m_fd >= 0)
-        close(m_fd);
-}
 
 std::string SingleInstanceLock::lockPath() const {
     // The runtime directory belongs to the user's session; without one, a
@@ -25,18 +21,15 @@ std::string SingleInstanceLock::lockPath() const {
 }
 
 SingleInstanceLock::Outcome SingleInstanceLock::acquire() {
-    if (m_fd >= 0)
+    if (m_fd.valid())
         return Outcome::First;
     const std::string path = lockPath();
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
+    UniqueFd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid())
         return Outcome::Unavailable;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        close(fd);
-        return error == EWOULDBLOCK ? Outcome::AlreadyRunning : Outcome::Unavailable;
-    }
-    m_fd = fd;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Outcome::AlreadyRunning : Outcome::Unavailable;
+    m_fd = std::move(fd);
     return Outcome::First;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/UniqueFd.h"
+
 #include <string>
 
 namespace kovra {
@@ -18,7 +20,6 @@ public:
     explicit SingleInstanceLock(std::string name) : m_name(std::move(name)) {}
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
-    ~SingleInstanceLock();
 
     // Takes the name for the rest of this process's life when it is free.
     Outcome acquire();
@@ -27,7 +28,7 @@ private:
     std::string lockPath() const;
 
     std::string m_name;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 } // namespace kovra

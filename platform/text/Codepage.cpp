@@ -376,19 +376,19 @@ bool isAscii(std::string_view bytes) {
 
 } // namespace
 
-std::string Codepage::utf16ToAnsi(std::u16string_view text) {
+std::string Codepage::utf16ToGbk(std::u16string_view text) {
     return toAnsi<false>(text);
 }
 
-std::string Codepage::utf8ToAnsi(std::string_view text) {
+std::string Codepage::toGbk(std::string_view text) {
     return toAnsi<false>(text);
 }
 
-std::string Codepage::utf8ToAnsiJson(std::string_view json) {
+std::string Codepage::toGbkJson(std::string_view json) {
     return toAnsi<true>(json);
 }
 
-std::u16string Codepage::ansiToUtf16(std::string_view bytes) {
+std::u16string Codepage::gbkToUtf16(std::string_view bytes) {
     // Printer names, addresses and models are ASCII: widened as they are.
     if (isAscii(bytes))
         return std::u16string(bytes.begin(), bytes.end());
@@ -398,7 +398,7 @@ std::u16string Codepage::ansiToUtf16(std::string_view bytes) {
     return text;
 }
 
-std::string Codepage::ansiToUtf8(std::string_view bytes) {
+std::string Codepage::gbkToUtf8(std::string_view bytes) {
     if (isAscii(bytes))
         return std::string(bytes);
     std::string text;

@@ -105,7 +105,7 @@ std::string searchInPrivateNetwork(const PrivateNetwork& network) {
     }
     test::RecordingMessageBox messageBox;
     NetPrinterDiscovery discovery(GetifaddrsInterfaces::shared(), PosixTcpNetwork::shared(), messageBox);
-    const auto found = discovery.getIPPrinterList();
+    const auto found = discovery.findPrinters();
     if (!found)
         return "ERROR no answer\n";
     std::string report;

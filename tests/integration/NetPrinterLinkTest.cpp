@@ -1,9 +1,9 @@
 // Kitchen slots, the kitchen list and task links over real sockets, against
 // fake ESC/POS printers on loopback addresses of their own.
 #include "platform/network/PosixTcpNetwork.h"
-#include "till/network-printers/KitchenSlotCommands.h"
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/KitchenSlotCommands.h"
 #include "till/network-printers/PrinterLinkTable.h"
 
 #include "tests/fixtures/FakePrinter.h"
@@ -53,8 +53,8 @@ TEST_F(KitchenNetworkTest, AnOrderFansOutToTwoPrintersOverOneConnectionEach) {
     FakePrinter first(firstKitchen), second(secondKitchen);
     ASSERT_TRUE(first.listening()) << first.lastError();
     ASSERT_TRUE(second.listening()) << second.lastError();
-    ASSERT_TRUE(slots.startIPPrintTask(firstKitchen, 1));
-    ASSERT_TRUE(slots.startIPPrintTask(secondKitchen, 4));
+    ASSERT_TRUE(slots.assignSlot(firstKitchen, 1));
+    ASSERT_TRUE(slots.assignSlot(secondKitchen, 4));
 
     list.add(ticket(1, "AB", "zoomW", 0, false, 1));
     list.add(ticket(4, "C", "zoomIn", 3, true));
@@ -76,8 +76,8 @@ TEST_F(KitchenNetworkTest, APrinterThatDoesNotListenIsShownAndTheListKept) {
     ASSERT_TRUE(FakePrinter::portFree(silentKitchen));
     FakePrinter first(firstKitchen);
     ASSERT_TRUE(first.listening()) << first.lastError();
-    slots.startIPPrintTask(firstKitchen, 0);
-    slots.startIPPrintTask(silentKitchen, 1);
+    slots.assignSlot(firstKitchen, 0);
+    slots.assignSlot(silentKitchen, 1);
     list.add(ticket(0, "A"));
     list.add(ticket(1, "B"));
 
@@ -92,14 +92,14 @@ TEST_F(KitchenNetworkTest, APrinterThatDoesNotListenIsShownAndTheListKept) {
 TEST_F(KitchenNetworkTest, TheByNetCommandsWriteOnAConnectedSlot) {
     FakePrinter first(firstKitchen);
     ASSERT_TRUE(first.listening()) << first.lastError();
-    slots.startIPPrintTask(firstKitchen, 2);
+    slots.assignSlot(firstKitchen, 2);
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
 
     KitchenSlotCommands operations(slots, printers);
-    operations.printTextByNet(2, u"AB", u"zoomH");
-    operations.rollPaperByNet(2, 2);
-    operations.cutPaperByNet(2, true);
-    operations.printTextByNet(6, u"lost", std::nullopt);
+    operations.printText(2, "AB", "zoomH");
+    operations.rollPaper(2, 2);
+    operations.cutPaper(2, true);
+    operations.printText(6, "lost", std::nullopt);
     slots.closeKitchenSlots();
 
     ASSERT_TRUE(first.waitUntilAllClosed());

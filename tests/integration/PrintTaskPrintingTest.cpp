@@ -41,11 +41,11 @@ std::string socketUri(const std::string& address) {
 class CountingTaskLinks final : public TaskLinkOutput {
 public:
     explicit CountingTaskLinks(TaskLinkOutput& links) : m_links(links) {}
-    PrintTaskStatus::Code openTaskLink(const std::u16string& address) override {
+    PrintTaskStatus::Code openTaskLink(const std::string& address) override {
         ++attempts;
         return m_links.openTaskLink(address);
     }
-    PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) override {
+    PrintTaskStatus::Code sendOnTaskLink(const std::string& address, std::string_view bytes) override {
         return m_links.sendOnTaskLink(address, bytes);
     }
     void closeTaskLinks() override { m_links.closeTaskLinks(); }
@@ -112,7 +112,7 @@ protected:
 
 TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
     service.runPrintTask(
-        uR"([{"printerName":"Receipt","ipaddress":"","printerType":2,"printerModel":"","printerWidth":16,
+        R"([{"printerName":"Receipt","ipaddress":"","printerType":2,"printerModel":"","printerWidth":16,
               "contents":[{"type":0,"content":"桌1","remark":3},
                           {"type":0,"content":"合计\n","remark":4,"paraLen":1,"para":[2]},
                           {"type":1,"content":"","remark":0,"paraLen":1,"para":[12]},
@@ -130,14 +130,14 @@ TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
                               "1D 56 00";          // cut
     ASSERT_TRUE(receipt.waitForBytes(bytes.size() / 3 + 1)) << receipt.allBytes().size();
     EXPECT_EQ(hex(receipt.allBytes()), bytes);
-    EXPECT_FALSE(printers.findOrCreateSession(u"Receipt").isOpen());
-    EXPECT_EQ(printers.findOrCreateSession(u"Receipt").model, u"58T");
+    EXPECT_FALSE(printers.findOrCreateSession("Receipt").isOpen());
+    EXPECT_EQ(printers.findOrCreateSession("Receipt").model, "58T");
     EXPECT_EQ(service.retryQueue().size(), 0u);
 }
 
 TEST_F(PrintTaskPrintingTest, NetworkTasksForOneAddressShareOneConnection) {
     service.runPrintTask(
-        uR"([{"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
+        R"([{"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
               "contents":[{"type":0,"content":"AB","remark":3}]},
              {"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
               "contents":[{"type":1,"content":"","remark":1}]}])");
@@ -154,8 +154,8 @@ TEST_F(PrintTaskPrintingTest, ADocumentForAMissingQueuePrintsOnceAfterTheQueueAp
     test::FakePrinter late{lateQueueAddress};
     ASSERT_TRUE(late.listening()) << late.lastError();
     testing::internal::CaptureStderr();
-    service.runPrintTask(uR"({"printerName":"LateQueue","ipaddress":"","printerType":2,"printerModel":"",)"
-                         uR"("contents":[{"type":0,"content":"晚","remark":8}]})");
+    service.runPrintTask(R"({"printerName":"LateQueue","ipaddress":"","printerType":2,"printerModel":"",)"
+                         R"("contents":[{"type":0,"content":"晚","remark":8}]})");
     ASSERT_EQ(service.retryQueue().size(), 1u);
     service.startRetryWorker();
     std::this_thread::sleep_for(3 * retryInterval); // passes without the queue
@@ -173,8 +173,8 @@ TEST_F(PrintTaskPrintingTest, ADocumentForAMissingQueuePrintsOnceAfterTheQueueAp
 TEST_F(PrintTaskPrintingTest, ANetworkPrinterThatComesBackAfterSeveralPassesPrintsOnce) {
     ASSERT_TRUE(test::FakePrinter::portFree(lateAddress));
     testing::internal::CaptureStderr();
-    service.runPrintTask(uR"({"printerName":"","ipaddress":"127.0.0.63","printerType":3,"printerModel":"",)"
-                         uR"("contents":[{"type":0,"content":"AB","remark":8}]})");
+    service.runPrintTask(R"({"printerName":"","ipaddress":"127.0.0.63","printerType":3,"printerModel":"",)"
+                         R"("contents":[{"type":0,"content":"AB","remark":8}]})");
     service.startRetryWorker();
     ASSERT_TRUE(waitFor([&] { return links.attempts >= 4; })); // the first try and three passes
     EXPECT_EQ(service.retryQueue().size(), 1u);

@@ -91,7 +91,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(cups.running()) << cups.lastError(); }
 
     // Opens the printer the way openPrinter does, under its name.
-    bool openInRegistry(const std::u16string& name) {
+    bool openInRegistry(const std::string& name) {
         return printers.findOrCreateSession(name).open(spooler, name);
     }
 
@@ -135,15 +135,15 @@ TEST_F(PrinterQueuesTest, AnUnreachableSchedulerThatCannotBeStartedIsReported) {
 
 TEST_F(PrinterQueuesTest, APausedPrinterIsFine) {
     ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.51:9100"));
-    ASSERT_TRUE(openInRegistry(u"Counter"));
+    ASSERT_TRUE(openInRegistry("Counter"));
     PrinterStatusCheck check(printers, queues);
-    EXPECT_TRUE(check.isFine(u"Counter"));
+    EXPECT_TRUE(check.isFine("Counter"));
 
     ASSERT_TRUE(setPaused("Counter", true));
     const std::optional<PrinterCondition> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);
     EXPECT_TRUE(contains(condition->reasons, "paused"));
-    EXPECT_TRUE(check.isFine(u"Counter"));
+    EXPECT_TRUE(check.isFine("Counter"));
 }
 
 // Reasons as a backend reports them, set on the queue by an administrator's request.
@@ -158,7 +158,7 @@ TEST_F(PrinterQueuesTest, JudgesTheReasonsTheSchedulerReports) {
         {{"other-error", "paused"}, false},
     };
     ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.51:9100"));
-    ASSERT_TRUE(openInRegistry(u"Counter"));
+    ASSERT_TRUE(openInRegistry("Counter"));
     PrinterStatusCheck check(printers, queues);
     for (const auto& c : cases) {
         ASSERT_TRUE(setReasons("Counter", c.reasons)) << cupsLastErrorString();
@@ -166,7 +166,7 @@ TEST_F(PrinterQueuesTest, JudgesTheReasonsTheSchedulerReports) {
         ASSERT_TRUE(condition);
         for (const char* reason : c.reasons)
             EXPECT_TRUE(contains(condition->reasons, reason)) << reason;
-        EXPECT_EQ(check.isFine(u"Counter"), c.fine) << c.reasons.front();
+        EXPECT_EQ(check.isFine("Counter"), c.fine) << c.reasons.front();
     }
 }
 
@@ -174,8 +174,8 @@ TEST_F(PrinterQueuesTest, JudgesTheReasonsTheSchedulerReports) {
 // backend retries, and the scheduler reports it as such.
 TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
     ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.52:9100"));
-    ASSERT_TRUE(openInRegistry(u"Counter"));
-    SpoolerPrinter& printer = *printers.findOrCreateSession(u"Counter").printer;
+    ASSERT_TRUE(openInRegistry("Counter"));
+    SpoolerPrinter& printer = *printers.findOrCreateSession("Counter").printer;
     ASSERT_TRUE(printer.startDocument("receipt").ok());
     ASSERT_TRUE(printer.startPage().ok());
     ASSERT_TRUE(printer.write(std::string_view("hello\n")));
@@ -190,7 +190,7 @@ TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
     ASSERT_TRUE(condition);
     ASSERT_EQ(condition->activeJobs.size(), 1u);
     EXPECT_TRUE(contains(condition->activeJobs[0].reasons, "job-printing"));
-    EXPECT_TRUE(PrinterStatusCheck(printers, queues).isFine(u"Counter"));
+    EXPECT_TRUE(PrinterStatusCheck(printers, queues).isFine("Counter"));
 }
 
 TEST_F(PrinterQueuesTest, AnUnknownPrinterCannotBeRead) {

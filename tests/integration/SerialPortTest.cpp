@@ -82,13 +82,13 @@ protected:
 TEST_F(SerialPortTest, SendsDisplayFramesByteForByte) {
     const struct {
         std::int32_t lamp;
-        std::u16string text;
+        std::string text;
         const char* bytes;
     } cases[] = {
-        {0x31, u"12.50", "1B 73 31 1B 51 41 31 32 2E 35 30 0D"},
-        {0x131, u"", "1B 73 31 1B 51 41 0D"},
-        {0, u"8", "1B 73 00 1B 51 41 38 0D"},
-        {0x32, u"合计한", "1B 73 32 1B 51 41 BA CF BC C6 3F 0D"},
+        {0x31, "12.50", "1B 73 31 1B 51 41 31 32 2E 35 30 0D"},
+        {0x131, "", "1B 73 31 1B 51 41 0D"},
+        {0, "8", "1B 73 00 1B 51 41 38 0D"},
+        {0x32, "合计한", "1B 73 32 1B 51 41 BA CF BC C6 3F 0D"},
     };
     ASSERT_TRUE(service.open(display.name()));
     for (const auto& c : cases) {
@@ -140,7 +140,7 @@ TEST_F(SerialPortTest, OpeningAnotherPortReleasesTheFirst) {
     ASSERT_TRUE(service.open(other.name()));
     EXPECT_TRUE(TermiosSerialPort::open("/dev/" + display.name()));
 
-    EXPECT_TRUE(service.sendDisplayText(0x31, u""));
+    EXPECT_TRUE(service.sendDisplayText(0x31, ""));
     EXPECT_EQ(hex(other.received()), "1B 73 31 1B 51 41 0D");
     EXPECT_EQ(display.received(), "");
 }
@@ -174,7 +174,7 @@ TEST_F(SerialPortTest, StatusRequestWithoutReplyGivesUpAndAnswersFalse) {
 TEST_F(SerialPortTest, AHungUpLineReportsTheFailedWrite) {
     ASSERT_TRUE(service.open(display.name()));
     display.closeMaster();
-    EXPECT_FALSE(service.sendDisplayText(0x31, u"1"));
+    EXPECT_FALSE(service.sendDisplayText(0x31, "1"));
 }
 
 TEST_F(SerialPortTest, NamesOutsideTheDeviceDirectoryAndNonTerminalsAreRefused) {

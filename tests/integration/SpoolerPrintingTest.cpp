@@ -68,19 +68,19 @@ protected:
 };
 
 TEST_F(SpoolerPrintingTest, ATicketReachesThePrinterByteForByte) {
-    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_TRUE(operations.printText(u"Counter", u"AB", u"zoomIn"));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u""));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u"桌1"));
-    EXPECT_TRUE(operations.printText(u"Counter", u"", std::nullopt)); // a write of no bytes
-    EXPECT_TRUE(operations.rollPaper(u"Counter", 3));
-    EXPECT_TRUE(operations.openCashDraw(u"Counter", std::nullopt));
-    EXPECT_TRUE(operations.openCashDraw(u"Counter", LocalPrinterOperations::DrawerParameters{0, 25, 250}));
-    EXPECT_TRUE(operations.cutPaper(u"Counter", true));
-    EXPECT_TRUE(operations.cutPaper(u"Counter", false));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
-    EXPECT_FALSE(printers.findOrCreateSession(u"Counter").isOpen());
+    ASSERT_TRUE(operations.openPrinter("Counter", "58T"));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    EXPECT_TRUE(operations.printText("Counter", "AB", "zoomIn"));
+    EXPECT_TRUE(operations.printTagLine("Counter", ""));
+    EXPECT_TRUE(operations.printTagLine("Counter", "桌1"));
+    EXPECT_TRUE(operations.printText("Counter", "", std::nullopt)); // a write of no bytes
+    EXPECT_TRUE(operations.rollPaper("Counter", 3));
+    EXPECT_TRUE(operations.openCashDrawer("Counter", std::nullopt));
+    EXPECT_TRUE(operations.openCashDrawer("Counter", LocalPrinterOperations::DrawerParameters{0, 25, 250}));
+    EXPECT_TRUE(operations.cutPaper("Counter", true));
+    EXPECT_TRUE(operations.cutPaper("Counter", false));
+    EXPECT_TRUE(operations.endDocument("Counter"));
+    EXPECT_FALSE(printers.findOrCreateSession("Counter").isOpen());
 
     const std::string expected = "1D 21 11 41 42 1D 21 00 "       // zoomIn, "AB", normal size
                                  "00 0D 0A D7 C0 31 0D 0A "       // empty tag line, "桌1" in GBK
@@ -96,46 +96,46 @@ TEST_F(SpoolerPrintingTest, ATicketReachesThePrinterByteForByte) {
 }
 
 TEST_F(SpoolerPrintingTest, AMissingQueueCannotBeOpened) {
-    EXPECT_FALSE(operations.openPrinter(u"NoSuchQueue"));
-    EXPECT_FALSE(operations.startPrintTask(u"NoSuchQueue"));
+    EXPECT_FALSE(operations.openPrinter("NoSuchQueue"));
+    EXPECT_FALSE(operations.startDocument("NoSuchQueue"));
     EXPECT_EQ(messageBox.shown,
               (std::vector<test::RecordingMessageBox::Shown>{{"NoSuchQueue", "开启打印机失败！"}}));
-    EXPECT_FALSE(printers.findOrCreateSession(u"NoSuchQueue").isOpen());
-    EXPECT_FALSE(operations.openPrinter(u"")) << "an empty name is no printer, not the default one";
+    EXPECT_FALSE(printers.findOrCreateSession("NoSuchQueue").isOpen());
+    EXPECT_FALSE(operations.openPrinter("")) << "an empty name is no printer, not the default one";
 }
 
 TEST_F(SpoolerPrintingTest, AQueueThatRejectsJobsFailsTheDocumentStart) {
     const int jobsBefore = cups->jobCount();
-    ASSERT_TRUE(operations.openPrinter(u"Closed"));
-    EXPECT_FALSE(operations.startPrintTask(u"Closed"));
+    ASSERT_TRUE(operations.openPrinter("Closed"));
+    EXPECT_FALSE(operations.startDocument("Closed"));
     EXPECT_EQ(messageBox.shown,
               (std::vector<test::RecordingMessageBox::Shown>{
                   {"StartDocPrinter", std::to_string(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS)}}));
-    EXPECT_FALSE(printers.findOrCreateSession(u"Closed").isOpen());
-    EXPECT_FALSE(operations.printText(u"Closed", u"x", std::nullopt)) << "closed after the failure";
+    EXPECT_FALSE(printers.findOrCreateSession("Closed").isOpen());
+    EXPECT_FALSE(operations.printText("Closed", "x", std::nullopt)) << "closed after the failure";
     EXPECT_EQ(cups->jobCount(), jobsBefore) << "no job was left behind";
 }
 
 TEST_F(SpoolerPrintingTest, WritesOutsideADocumentAreDroppedQuietly) {
-    ASSERT_TRUE(operations.openPrinter(u"Counter"));
-    EXPECT_TRUE(operations.printText(u"Counter", u"lost", std::nullopt));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u"kept"));
-    ASSERT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.openPrinter("Counter"));
+    EXPECT_TRUE(operations.printText("Counter", "lost", std::nullopt));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    EXPECT_TRUE(operations.printTagLine("Counter", "kept"));
+    ASSERT_TRUE(operations.endDocument("Counter"));
     ASSERT_TRUE(counter.waitForBytes(6));
     ASSERT_TRUE(cups->waitUntilIdle());
     EXPECT_EQ(counter.allBytes(), "kept\r\n");
 }
 
 TEST_F(SpoolerPrintingTest, TwoPrintersPrintAtOnceEachOnItsOwnConnection) {
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    ASSERT_TRUE(operations.startPrintTask(u"Kitchen"));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    ASSERT_TRUE(operations.startDocument("Kitchen"));
     for (int line = 0; line < 3; ++line) {
-        operations.printTagContent(u"Counter", u"C");
-        operations.printTagContent(u"Kitchen", u"K");
+        operations.printTagLine("Counter", "C");
+        operations.printTagLine("Kitchen", "K");
     }
-    EXPECT_TRUE(operations.endPrintTask(u"Kitchen"));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    EXPECT_TRUE(operations.endDocument("Kitchen"));
+    EXPECT_TRUE(operations.endDocument("Counter"));
     ASSERT_TRUE(counter.waitForBytes(9));
     ASSERT_TRUE(kitchen.waitForBytes(9));
     ASSERT_TRUE(cups->waitUntilIdle());
@@ -146,8 +146,8 @@ TEST_F(SpoolerPrintingTest, TwoPrintersPrintAtOnceEachOnItsOwnConnection) {
 // Closing without ending the task (a page going away) still prints what the
 // page had written, as the Windows spooler does when a printer is closed.
 TEST_F(SpoolerPrintingTest, ClosingWithADocumentInProgressPrintsIt) {
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    operations.printTagContent(u"Counter", u"half");
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    operations.printTagLine("Counter", "half");
     printers.closeAllPrinters();
     ASSERT_TRUE(counter.waitForBytes(6));
     ASSERT_TRUE(cups->waitUntilIdle());
@@ -155,12 +155,12 @@ TEST_F(SpoolerPrintingTest, ClosingWithADocumentInProgressPrintsIt) {
 }
 
 TEST_F(SpoolerPrintingTest, StartingASecondDocumentBeforeTheEndFailsAndClosesThePrinter) {
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    operations.printTagContent(u"Counter", u"first");
-    EXPECT_FALSE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    operations.printTagLine("Counter", "first");
+    EXPECT_FALSE(operations.startDocument("Counter"));
     EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{
                                     {"StartDocPrinter", std::to_string(IPP_STATUS_ERROR_NOT_POSSIBLE)}}));
-    EXPECT_FALSE(printers.findOrCreateSession(u"Counter").isOpen());
+    EXPECT_FALSE(printers.findOrCreateSession("Counter").isOpen());
     ASSERT_TRUE(counter.waitForBytes(7));
     ASSERT_TRUE(cups->waitUntilIdle());
     EXPECT_EQ(counter.allBytes(), "first\r\n");
@@ -192,19 +192,19 @@ int lastJobId() {
 
 TEST_F(SpoolerPrintingTest, AnEmptyTaskLeavesNoFailedJobAndThePrinterPrintsOn) {
     const int jobsBefore = lastJobId();
-    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_FALSE(operations.endPrintTask(u"Counter")) << "nothing was printed";
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.openPrinter("Counter", "58T"));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    EXPECT_FALSE(operations.endDocument("Counter")) << "nothing was printed";
+    ASSERT_TRUE(operations.startDocument("Counter"));
     printers.closeAllPrinters(); // an empty task closed without its end
     ASSERT_TRUE(cups->waitUntilIdle());
 
     EXPECT_EQ(jobStatesAfter(jobsBefore),
               (std::vector<ipp_jstate_t>{IPP_JSTATE_CANCELED, IPP_JSTATE_CANCELED}));
 
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_TRUE(operations.printTagContent(u"Counter", u"next"));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    EXPECT_TRUE(operations.printTagLine("Counter", "next"));
+    EXPECT_TRUE(operations.endDocument("Counter"));
     ASSERT_TRUE(counter.waitForBytes(6)) << cups->errorLog();
     ASSERT_TRUE(cups->waitUntilIdle());
     EXPECT_EQ(counter.allBytes(), "next\r\n");
@@ -233,13 +233,13 @@ TEST_F(SpoolerPrintingTest, ASixteenBitGreyLogoPrintsAsItsEightBitVersion) {
     const std::string logo = test::TestImages::base64(sixteenBit);
 
     LogoPrinter logos(printers);
-    ASSERT_TRUE(operations.openPrinterWithModel(u"Counter", u"58T"));
-    ASSERT_TRUE(operations.startPrintTask(u"Counter"));
-    EXPECT_TRUE(logos.printLogo(u"Counter", logo));
-    EXPECT_TRUE(operations.endPrintTask(u"Counter"));
+    ASSERT_TRUE(operations.openPrinter("Counter", "58T"));
+    ASSERT_TRUE(operations.startDocument("Counter"));
+    EXPECT_TRUE(logos.printLogo("Counter", logo));
+    EXPECT_TRUE(operations.endDocument("Counter"));
 
     const std::string expected = RasterImage::encodeRaster(
-        printers.findOrCreateSession(u"Counter").profile,
+        printers.findOrCreateSession("Counter").profile,
         Bitmap::decodeBase64Image(test::TestImages::base64(test::TestImages::grey(width, height, level)))
             .toOneBit());
     ASSERT_EQ(expected.size(), 2 + 9 * (8 + 72 * 24 + 3));
@@ -262,11 +262,11 @@ TEST(SpoolerIdleTest, APrinterOpenedLongBeforePrintingStillPrints) {
     PrinterRegistry printers{ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev")};
     LocalPrinterOperations operations{printers, spooler, messageBox, drawerPulse};
 
-    ASSERT_TRUE(operations.openPrinter(u"Idle"));
+    ASSERT_TRUE(operations.openPrinter("Idle"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(operations.startPrintTask(u"Idle"));
-    EXPECT_TRUE(operations.printTagContent(u"Idle", u"late"));
-    EXPECT_TRUE(operations.endPrintTask(u"Idle"));
+    EXPECT_TRUE(operations.startDocument("Idle"));
+    EXPECT_TRUE(operations.printTagLine("Idle", "late"));
+    EXPECT_TRUE(operations.endDocument("Idle"));
     EXPECT_TRUE(messageBox.shown.empty());
     ASSERT_TRUE(printer.waitForBytes(6)) << cups.errorLog();
     EXPECT_EQ(printer.allBytes(), "late\r\n");

@@ -49,7 +49,7 @@ TEST(CodepageTest, Utf8DecodesOnlyCharactersInTheirShortestForm) {
 }
 
 TEST(CodepageTest, MalformedUtf8BecomesTheDefaultCharacterInGbk) {
-    EXPECT_EQ(test::hex(Codepage::utf8ToAnsi("\xE4\xB8\xAD\xED\xA0\x80!")), "D6 D0 3F 3F 3F 21");
+    EXPECT_EQ(test::hex(Codepage::toGbk("\xE4\xB8\xAD\xED\xA0\x80!")), "D6 D0 3F 3F 3F 21");
     EXPECT_EQ(Codepage::utf16ToUtf8(Codepage::utf8ToUtf16("\xF7\xBF\xBF\xBF")),
               "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
@@ -80,9 +80,9 @@ TEST(CodepageTest, MixedTextBecomesTheSameGbkBytesFromUtf8AndUtf16) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(test::hex(Codepage::utf8ToAnsi(c.utf8)), c.gbk);
-        EXPECT_EQ(test::hex(Codepage::utf16ToAnsi(Codepage::utf8ToUtf16(c.utf8))), c.gbk);
-        EXPECT_EQ(test::hex(Codepage::utf8ToAnsiJson(c.utf8)), c.gbkJson ? c.gbkJson : c.gbk);
+        EXPECT_EQ(test::hex(Codepage::toGbk(c.utf8)), c.gbk);
+        EXPECT_EQ(test::hex(Codepage::utf16ToGbk(Codepage::utf8ToUtf16(c.utf8))), c.gbk);
+        EXPECT_EQ(test::hex(Codepage::toGbkJson(c.utf8)), c.gbkJson ? c.gbkJson : c.gbk);
     }
 }
 
@@ -112,7 +112,7 @@ TEST(CodepageTest, EveryCharacterOfTheBasicPlaneHasTheBytesIconvGivesIt) {
             continue;
         const std::u16string text = {u'<', static_cast<char16_t>(point), u'>'};
         const std::string expected = "<" + gbkOfOneCharacter(toGbk, point) + ">";
-        if (Codepage::utf16ToAnsi(text) != expected && ++mismatches <= 5)
+        if (Codepage::utf16ToGbk(text) != expected && ++mismatches <= 5)
             ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(point);
     }
     iconv_close(toGbk);
@@ -120,13 +120,13 @@ TEST(CodepageTest, EveryCharacterOfTheBasicPlaneHasTheBytesIconvGivesIt) {
 }
 
 TEST(CodepageTest, AsciiTextWidensUnchanged) {
-    EXPECT_EQ(Codepage::ansiToUtf16("127.0.0.1"), u"127.0.0.1");
-    EXPECT_EQ(Codepage::ansiToUtf16(std::string_view("A\0B", 3)), std::u16string(u"A\0B", 3));
-    EXPECT_EQ(Codepage::ansiToUtf16("\xD6\xD0"
-                                    "A"),
-              u"中A");
-    EXPECT_EQ(Codepage::ansiToUtf8("\xD6\xD0"
+    EXPECT_EQ(Codepage::gbkToUtf16("127.0.0.1"), u"127.0.0.1");
+    EXPECT_EQ(Codepage::gbkToUtf16(std::string_view("A\0B", 3)), std::u16string(u"A\0B", 3));
+    EXPECT_EQ(Codepage::gbkToUtf16("\xD6\xD0"
                                    "A"),
+              u"中A");
+    EXPECT_EQ(Codepage::gbkToUtf8("\xD6\xD0"
+                                  "A"),
               "中A");
 }
 

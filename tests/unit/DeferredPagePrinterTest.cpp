@@ -38,27 +38,27 @@ protected:
 };
 
 TEST_F(DeferredPagePrinterTest, AnEmptyTaskIsDroppedAndAnsweredAsNotPrinted) {
-    ASSERT_TRUE(operations.startPrintTask(u"P"));
+    ASSERT_TRUE(operations.startDocument("P"));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(operations.endPrintTask(u"P"));
+    EXPECT_FALSE(operations.endDocument("P"));
     const std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(spooler.recording.calls("P"), (Calls{"open", "startDocument", "endDocument", "close"}));
     EXPECT_EQ(diagnostics, "spooler: nothing was written to the document on P: its job is cancelled\n");
-    EXPECT_FALSE(printers.findOrCreateSession(u"P").isOpen());
+    EXPECT_FALSE(printers.findOrCreateSession("P").isOpen());
     EXPECT_TRUE(messageBox.shown.empty());
 
     // The printer works on: the next task with bytes prints.
-    ASSERT_TRUE(operations.startPrintTask(u"P"));
+    ASSERT_TRUE(operations.startDocument("P"));
     spooler.recording.events.clear();
-    EXPECT_TRUE(operations.printTagContent(u"P", u"x"));
-    EXPECT_TRUE(operations.endPrintTask(u"P"));
+    EXPECT_TRUE(operations.printTagLine("P", "x"));
+    EXPECT_TRUE(operations.endDocument("P"));
     EXPECT_EQ(spooler.recording.calls("P"),
               (Calls{"startPage", "write", "write", "endPage", "endDocument", "close"}));
 }
 
 TEST_F(DeferredPagePrinterTest, WritesOfNoBytesDoNotMakeAPage) {
-    ASSERT_TRUE(operations.openPrinter(u"P"));
-    SpoolerPrinter& printer = *printers.findOrCreateSession(u"P").printer;
+    ASSERT_TRUE(operations.openPrinter("P"));
+    SpoolerPrinter& printer = *printers.findOrCreateSession("P").printer;
     ASSERT_TRUE(printer.startDocument("t").ok());
     ASSERT_TRUE(printer.startPage().ok());
     EXPECT_TRUE(printer.write(std::string_view()));
@@ -70,9 +70,9 @@ TEST_F(DeferredPagePrinterTest, WritesOfNoBytesDoNotMakeAPage) {
 }
 
 TEST_F(DeferredPagePrinterTest, ClosingWithAnEmptyPageDropsTheDocument) {
-    ASSERT_TRUE(operations.startPrintTask(u"P"));
+    ASSERT_TRUE(operations.startDocument("P"));
     testing::internal::CaptureStderr();
-    operations.closeCurPrinter(u"P");
+    operations.closePrinter("P");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("spooler: nothing was written"), std::string::npos);
     // The recording printer's close stands for the spooler's own end of a
     // document without a page: it is dropped.
@@ -80,18 +80,18 @@ TEST_F(DeferredPagePrinterTest, ClosingWithAnEmptyPageDropsTheDocument) {
 }
 
 TEST_F(DeferredPagePrinterTest, APageRefusedAtTheFirstByteFailsTheTask) {
-    ASSERT_TRUE(operations.startPrintTask(u"P")); // the page is not asked for yet
+    ASSERT_TRUE(operations.startDocument("P")); // the page is not asked for yet
     spooler.recording.failures["startPage"] = 1287;
-    EXPECT_TRUE(operations.printTagContent(u"P", u"x")); // writes are not reported
-    EXPECT_FALSE(operations.endPrintTask(u"P"));
+    EXPECT_TRUE(operations.printTagLine("P", "x")); // writes are not reported
+    EXPECT_FALSE(operations.endDocument("P"));
     EXPECT_EQ(spooler.recording.calls("P"),
               (Calls{"open", "startDocument", "startPage", "endDocument", "close"}));
     EXPECT_TRUE(spooler.recording.writes("P").empty());
 }
 
 TEST_F(DeferredPagePrinterTest, StepsOutOfOrderAreRefused) {
-    ASSERT_TRUE(operations.openPrinter(u"P"));
-    SpoolerPrinter& printer = *printers.findOrCreateSession(u"P").printer;
+    ASSERT_TRUE(operations.openPrinter("P"));
+    SpoolerPrinter& printer = *printers.findOrCreateSession("P").printer;
     EXPECT_FALSE(printer.startPage().ok()) << "no document";
     EXPECT_FALSE(printer.endPage().ok()) << "no page";
     ASSERT_TRUE(printer.startDocument("t").ok());

@@ -33,7 +33,7 @@ TEST(DeviceArguments, AccessorsReadOtherTypesAsEmptyValues) {
 }
 
 TEST(DeviceArguments, ConvertsStringsToUtf16Once) {
-    EXPECT_EQ(arguments({{std::string("顾客12.50")}}).utf16(0), u"顾客12.50");
+    EXPECT_EQ(arguments({{std::string("顾客12.50")}}).utf8(0), "顾客12.50");
 }
 
 TEST(CountRule, AdmitsCountsByKind) {

@@ -184,11 +184,11 @@ TEST_F(DialogsOutsideDeviceLockTest, AWorkerPrintingOnThePrinterWhileItsFailureI
         {
             const DeviceLock::Guard worker(blocked.deviceLock);
             blocked.printTasks.runPrintTask(
-                uR"({"printerName":"Kitchen","ipaddress":"","printerType":2,"printerModel":"","contents":[]})");
+                R"({"printerName":"Kitchen","ipaddress":"","printerType":2,"printerModel":"","contents":[]})");
         }
         dialogs.close();
         EXPECT_EQ(page.get(), no);
-        EXPECT_FALSE(blocked.printers.findOrCreateSession(u"Kitchen").isOpen());
+        EXPECT_FALSE(blocked.printers.findOrCreateSession("Kitchen").isOpen());
         EXPECT_EQ(spooler.openPrinters(), 0) << "no printer left open";
         dialogs.reset();
     }

@@ -13,15 +13,15 @@ using test::zoomProfile;
 
 TEST(EscPosCommandsTest, SizeKeywordsSetTheZoomByte) {
     struct Case {
-        std::u16string keyword;
+        std::string keyword;
         const char* expected;
         const char* reason;
     } const cases[] = {
-        {u"zoomIn", "1D 21 11", "double width and height: p1 | p2"},
-        {u"zoomH", "1D 21 01", "double height: p2"},
-        {u"zoomW", "1D 21 10", "double width: p1"},
-        {u"ZoomW", "1D 21 7F", "other letter case: byte left as it was"},
-        {u"", "1D 21 7F", "empty keyword: byte left as it was"},
+        {"zoomIn", "1D 21 11", "double width and height: p1 | p2"},
+        {"zoomH", "1D 21 01", "double height: p2"},
+        {"zoomW", "1D 21 10", "double width: p1"},
+        {"ZoomW", "1D 21 7F", "other letter case: byte left as it was"},
+        {"", "1D 21 7F", "empty keyword: byte left as it was"},
     };
     for (const Case& c : cases) {
         PrinterProfile profile = zoomProfile();
@@ -33,10 +33,10 @@ TEST(EscPosCommandsTest, SizeKeywordsSetTheZoomByte) {
 
 TEST(EscPosCommandsTest, UnknownKeywordRepeatsTheLastSizeWritten) {
     PrinterProfile profile = zoomProfile();
-    EscPosCommands::sizeCommand(profile, u"zoomW");
-    EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, u"big")), "1D 21 10");
+    EscPosCommands::sizeCommand(profile, "zoomW");
+    EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, "big")), "1D 21 10");
     EXPECT_EQ(hex(EscPosCommands::normalSizeCommand(profile)), "1D 21 00");
-    EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, u"big")), "1D 21 00");
+    EXPECT_EQ(hex(EscPosCommands::sizeCommand(profile, "big")), "1D 21 00");
 }
 
 TEST(EscPosCommandsTest, FeedCommands) {
@@ -98,26 +98,26 @@ TEST(EscPosCommandsTest, DrawerPulseStartsAsEscP1And50And50AndKeepsParameters) {
 
 TEST(EscPosCommandsTest, EncodeText) {
     struct Case {
-        std::u16string text;
+        std::string text;
         const char* expected;
         const char* reason;
     } const cases[] = {
-        {u"AB", "41 42", "ASCII"},
-        {u"中文", "D6 D0 CE C4", "GBK double bytes"},
-        {u"a\u0E01b", "61 3F 62", "Thai is not in GBK: '?'"},
-        {u"\U0001F600", "3F", "a character outside the BMP is one '?'"},
-        {std::u16string(u"AB\0CD", 5), "41 42", "cut at U+0000"},
-        {u"", "", "empty"},
-        {u"x\n", "78 0A", "no line end added, none removed"},
+        {"AB", "41 42", "ASCII"},
+        {"中文", "D6 D0 CE C4", "GBK double bytes"},
+        {"a\u0E01b", "61 3F 62", "Thai is not in GBK: '?'"},
+        {"\U0001F600", "3F", "a character outside the BMP is one '?'"},
+        {std::string("AB\0CD", 5), "41 42", "cut at U+0000"},
+        {"", "", "empty"},
+        {"x\n", "78 0A", "no line end added, none removed"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hex(EscPosCommands::encodeText(c.text)), c.expected) << c.reason;
 }
 
 TEST(EscPosCommandsTest, TagLineIsTextThenCrLfAsTwoPieces) {
-    EXPECT_EQ(hex(EscPosCommands::tagLine(u"A1")), "[41 31] [0D 0A]");
-    EXPECT_EQ(hex(EscPosCommands::tagLine(u"")), "[00] [0D 0A]") << "an empty text is one 00";
-    EXPECT_EQ(hex(EscPosCommands::tagLine(std::u16string(u"\0A", 2))), "[00] [0D 0A]")
+    EXPECT_EQ(hex(EscPosCommands::tagLine("A1")), "[41 31] [0D 0A]");
+    EXPECT_EQ(hex(EscPosCommands::tagLine("")), "[00] [0D 0A]") << "an empty text is one 00";
+    EXPECT_EQ(hex(EscPosCommands::tagLine(std::string("\0A", 2))), "[00] [0D 0A]")
         << "a text that encodes to nothing is sent as an empty one";
 }
 

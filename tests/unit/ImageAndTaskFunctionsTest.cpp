@@ -26,11 +26,11 @@ protected:
 TEST_F(ImageAndTaskFunctionsTest, PrintLogoAnswersTrueForTwoArgumentsWhateverWasPrinted) {
     EXPECT_EQ(call("printLogo", {js("Counter")}), no);
     EXPECT_EQ(call("printLogo", {js("Counter"), js(logo), js(1.0)}), no);
-    EXPECT_FALSE(devices.printers.contains(u"Counter")); // not even looked up
+    EXPECT_FALSE(devices.printers.contains("Counter")); // not even looked up
     EXPECT_EQ(call("printLogo", {js("Counter"), js(logo)}), yes);
     EXPECT_TRUE(spooler.events.empty()); // not open: nothing printed
 
-    ASSERT_TRUE(devices.printers.findOrCreateSession(u"Counter").open(spooler, u"Counter"));
+    ASSERT_TRUE(devices.printers.findOrCreateSession("Counter").open(spooler, "Counter"));
     EXPECT_EQ(call("printLogo", {js("Counter"), js(logo)}), yes);
     EXPECT_EQ(call("printLogo", {js("Counter"), js(2.0)}), yes); // no image text: nothing
     const auto writes = spooler.writes("Counter");

@@ -156,12 +156,13 @@ TEST(ImageSizeLimitsTest, OnlyPngJpegAndBmpAreLogos) {
 
 TEST(ImageSizeLimitsTest, CheckImageAnswersForThePrintableFormatsOnly) {
     for (const Format format : {Format::Png, Format::Jpeg, Format::Bmp})
-        EXPECT_TRUE(LogoPrinter::checkImage(TestImages::base64(TestImages::rgb(384, 2, noPixel), format)));
+        EXPECT_TRUE(
+            LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::rgb(384, 2, noPixel), format)));
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(LogoPrinter::checkImage(TestImages::base64(
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth(TestImages::base64(
         TestImages::grey(576, 2, [](unsigned, unsigned) { return static_cast<unsigned char>(0); }),
         Format::Gif)));
-    EXPECT_FALSE(LogoPrinter::checkImage(TestImages::base64Encode(bmpClaiming(576, 201326592))));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth(TestImages::base64Encode(bmpClaiming(576, 201326592))));
     testing::internal::GetCapturedStderr();
 }
 

@@ -17,19 +17,18 @@ protected:
 };
 
 TEST_F(KitchenSlotsTest, NamingASlotConnectsNothingAndOnlySixSlotsExist) {
-    EXPECT_TRUE(slots.startIPPrintTask("192.168.1.50", 2));
+    EXPECT_TRUE(slots.assignSlot("192.168.1.50", 2));
     EXPECT_EQ(slots.slot(2).addressText(), "192.168.1.50");
     EXPECT_TRUE(network.sockets().empty());
-    EXPECT_TRUE(slots.networkUseStarted());
 
     for (const std::int32_t outside : {6, -1, 1000})
-        EXPECT_FALSE(slots.startIPPrintTask("192.168.1.51", outside)) << outside;
+        EXPECT_FALSE(slots.assignSlot("192.168.1.51", outside)) << outside;
     for (int index = 0; index < KitchenSlots::slotCount; ++index)
         EXPECT_EQ(slots.slot(index).addressText(), index == 2 ? "192.168.1.50" : "") << index;
 }
 
 TEST_F(KitchenSlotsTest, OnlyTheSetSlotIsConnected) {
-    slots.startIPPrintTask("192.168.1.50", 3);
+    slots.assignSlot("192.168.1.50", 3);
     EXPECT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
     EXPECT_EQ(network.connectAttempts(), std::vector<std::string>{"192.168.1.50"});
     for (int index = 0; index < KitchenSlots::slotCount; ++index)
@@ -38,19 +37,18 @@ TEST_F(KitchenSlotsTest, OnlyTheSetSlotIsConnected) {
 }
 
 TEST_F(KitchenSlotsTest, TextThatIsNoAddressIsAPrinterThatDoesNotAnswer) {
-    slots.startIPPrintTask("kitchen", 0);
+    slots.assignSlot("kitchen", 0);
     EXPECT_EQ(slots.connectKitchenSlots(), KitchenSlots::printerNoAnswer);
     EXPECT_TRUE(network.connectAttempts().empty());
     EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{{"", "设备未就绪!"}}));
 }
 
 TEST_F(KitchenSlotsTest, AfterAContextReleaseNewSocketsReplaceTheOldOnes) {
-    slots.startIPPrintTask("10.0.0.1", 0);
+    slots.assignSlot("10.0.0.1", 0);
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
     ASSERT_EQ(network.openSocketCount(), 6u);
 
     slots.onContextReleased();
-    EXPECT_FALSE(slots.networkUseStarted());
     EXPECT_FALSE(slots.slotSocketsMade());
     EXPECT_TRUE(slots.slot(0).connected()) << "a release does not close the sockets";
 
@@ -60,8 +58,8 @@ TEST_F(KitchenSlotsTest, AfterAContextReleaseNewSocketsReplaceTheOldOnes) {
 }
 
 TEST_F(KitchenSlotsTest, CloseKeepsTheAddressesEndClearsThem) {
-    slots.startIPPrintTask("10.0.0.1", 0);
-    slots.startIPPrintTask("10.0.0.5", 5);
+    slots.assignSlot("10.0.0.1", 0);
+    slots.assignSlot("10.0.0.5", 5);
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
 
     slots.closeKitchenSlots();
@@ -70,7 +68,7 @@ TEST_F(KitchenSlotsTest, CloseKeepsTheAddressesEndClearsThem) {
     EXPECT_EQ(slots.slot(5).addressText(), "10.0.0.5");
 
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
-    slots.endIPPrintTask();
+    slots.clearSlots();
     EXPECT_EQ(network.openSocketCount(), 0u);
     EXPECT_EQ(slots.slot(0).addressText(), "");
     EXPECT_EQ(slots.slot(5).addressText(), "");
@@ -78,7 +76,7 @@ TEST_F(KitchenSlotsTest, CloseKeepsTheAddressesEndClearsThem) {
 
 TEST_F(KitchenSlotsTest, SendingNeedsAConnectedSlotInsideTheTable) {
     const std::uint8_t bytes[] = {0x41};
-    slots.startIPPrintTask("10.0.0.1", 0);
+    slots.assignSlot("10.0.0.1", 0);
     EXPECT_FALSE(slots.sendOnSlot(0, bytes)) << "named but not connected";
     ASSERT_EQ(slots.connectKitchenSlots(), KitchenSlots::allConnected);
     EXPECT_TRUE(slots.sendOnSlot(0, bytes));

@@ -51,7 +51,8 @@ TEST(KitchenTaskListTest, ItemBytesAreOneSendPerStep) {
         {"feed keeps its low byte", item(0, "AB", "", 300), "[1D 21 00] [41 42] [1D 21 00] [1B 4A 2C]"},
         {"no feed for 0 or less", item(0, "AB", "", -4), "[1D 21 00] [41 42] [1D 21 00]"},
         {"cut: byte 2 is the cut p", item(0, "AB", "", 0, true), "[1D 21 00] [41 42] [1D 21 00] [1D 56 01]"},
-        {"GBK text as queued", item(0, "\xD7\xC0", "zoomW"), "[1D 21 10] [D7 C0] [1D 21 00]"},
+        {"text queued as the page gave it goes out in GBK", item(0, "桌", "zoomW"),
+         "[1D 21 10] [D7 C0] [1D 21 00]"},
     };
     for (const ItemCase& c : cases) {
         PrinterProfile profile = kitchenProfile();
@@ -74,8 +75,8 @@ class KitchenListRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         printers.kitchenProfile() = kitchenProfile();
-        ASSERT_TRUE(slots.startIPPrintTask("10.0.0.1", 1));
-        ASSERT_TRUE(slots.startIPPrintTask("10.0.0.4", 4));
+        ASSERT_TRUE(slots.assignSlot("10.0.0.1", 1));
+        ASSERT_TRUE(slots.assignSlot("10.0.0.4", 4));
     }
 
     test::ScriptedTcpNetwork network;
@@ -143,8 +144,8 @@ TEST_F(KitchenListRunTest, AFailedConnectShowsWhyKeepsTheListAndClosesEverySlot)
         test::RecordingMessageBox messageBox;
         KitchenSlots slots{network, messageBox};
         KitchenTaskList list{slots, printers};
-        slots.startIPPrintTask("10.0.0.1", 1);
-        slots.startIPPrintTask("10.0.0.4", 4);
+        slots.assignSlot("10.0.0.1", 1);
+        slots.assignSlot("10.0.0.4", 4);
         list.add(item(1, "A"));
         list.add(item(4, "B"));
         failure.arrange(network);

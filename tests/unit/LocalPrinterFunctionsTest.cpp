@@ -46,8 +46,8 @@ protected:
 
 TEST_F(LocalPrinterFunctionsTest, PrintingOnANameNeverOpenedFailsAndLeavesAnEntry) {
     EXPECT_EQ(call("printText", "P", "AB"), no);
-    EXPECT_TRUE(devices.printers.contains(u"P"));
-    EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen());
+    EXPECT_TRUE(devices.printers.contains("P"));
+    EXPECT_FALSE(devices.printers.findOrCreateSession("P").isOpen());
     for (const char* name : {"printTagContent", "rollPaper"})
         EXPECT_EQ(call(name, "P", 1.0), no) << name;
     EXPECT_EQ(call("cutPaper", "P"), no);
@@ -95,8 +95,8 @@ TEST_F(LocalPrinterFunctionsTest, RollPaperWritesEachFeedCommandAlone) {
     ASSERT_EQ(call("openPrinterWithModel", "P", "58T"), yes);
     EXPECT_EQ(call("rollPaper", "P", 3.0), yes);
     EXPECT_EQ(writes("P"), "[1B 4A 15]");
-    devices.printers.findOrCreateSession(u"P").profile.rollP1 = 3;
-    devices.printers.findOrCreateSession(u"P").profile.rollP2 = 2;
+    devices.printers.findOrCreateSession("P").profile.rollP1 = 3;
+    devices.printers.findOrCreateSession("P").profile.rollP2 = 2;
     spooler.events.clear();
     EXPECT_EQ(call("rollPaper", "P", 4.0), yes);
     EXPECT_EQ(writes("P"), "[1B 4A 15] [1B 4A 15] [1B 4A 1C]");
@@ -124,7 +124,7 @@ TEST_F(LocalPrinterFunctionsTest, StartAndEndPrintTask) {
     EXPECT_EQ(spooler.calls("P"), (std::vector<std::string>{"open", "startDocument", "startPage", "write",
                                                             "write", "endPage", "endDocument", "close"}));
     EXPECT_EQ(hex(spooler.events.at(1).bytes), hex(std::string_view("My Document")));
-    EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen());
+    EXPECT_FALSE(devices.printers.findOrCreateSession("P").isOpen());
     EXPECT_TRUE(messageBox.shown.empty());
 }
 
@@ -136,7 +136,7 @@ TEST_F(LocalPrinterFunctionsTest, StartPrintTaskOnAnOpenPrinterUsesItsHandle) {
     spooler.failures["startDocument"] = 1286;
     EXPECT_EQ(call("startPrintTask", "P"), no);
     EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{{"StartDocPrinter", "1286"}}));
-    EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen());
+    EXPECT_FALSE(devices.printers.findOrCreateSession("P").isOpen());
     EXPECT_EQ(spooler.calls("P").back(), "close");
 }
 
@@ -154,7 +154,7 @@ TEST_F(LocalPrinterFunctionsTest, StartPrintTaskFailures) {
               (std::vector<test::RecordingMessageBox::Shown>{{"StartPagePrinter", "1287"}}));
     EXPECT_EQ(spooler.calls("P"),
               (std::vector<std::string>{"open", "startDocument", "startPage", "endDocument", "close"}));
-    EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen());
+    EXPECT_FALSE(devices.printers.findOrCreateSession("P").isOpen());
 }
 
 TEST_F(LocalPrinterFunctionsTest, EndPrintTaskAlwaysClosesOnlyTheAnswerDiffers) {
@@ -174,19 +174,19 @@ TEST_F(LocalPrinterFunctionsTest, EndPrintTaskAlwaysClosesOnlyTheAnswerDiffers) 
         spooler.failures[c.failing] = 1;
         EXPECT_EQ(call("endPrintTask", "P"), c.expected) << c.failing;
         EXPECT_EQ(spooler.calls("P"), c.calls) << c.failing;
-        EXPECT_FALSE(devices.printers.findOrCreateSession(u"P").isOpen()) << c.failing;
+        EXPECT_FALSE(devices.printers.findOrCreateSession("P").isOpen()) << c.failing;
     }
 }
 
 TEST_F(LocalPrinterFunctionsTest, CloseCurPrinterForgetsOnlyAnOpenPrinter) {
     ASSERT_EQ(call("getPrinterDiffConfig", "P", "58T"), undefined);
     EXPECT_EQ(call("closeCurPrinter", "P"), undefined);
-    EXPECT_EQ(hex(devices.printers.findOrCreateSession(u"P").profile.cut), "1D 56 00")
+    EXPECT_EQ(hex(devices.printers.findOrCreateSession("P").profile.cut), "1D 56 00")
         << "not open: profile kept";
 
     ASSERT_EQ(call("openPrinter", "P"), yes);
     EXPECT_EQ(call("closeCurPrinter", "P"), undefined);
-    EXPECT_FALSE(devices.printers.contains(u"P"));
+    EXPECT_FALSE(devices.printers.contains("P"));
     EXPECT_EQ(spooler.openPrinters(), 0);
 
     ASSERT_EQ(call("openPrinter", "P"), yes);
@@ -212,7 +212,7 @@ TEST_F(LocalPrinterFunctionsTest, AReleasedPageClosesOnlyThePrintersItOpened) {
     ASSERT_EQ(test::callFunction(devices, "openPrinter", {js("Display")}, displayPage), yes);
 
     devices.contextReleased(displayPage);
-    EXPECT_FALSE(devices.printers.findOrCreateSession(u"Display").isOpen());
+    EXPECT_FALSE(devices.printers.findOrCreateSession("Display").isOpen());
     EXPECT_EQ(test::callFunction(devices, "printText", {js("Main"), js("LINE-TWO")}, mainPage), yes);
     EXPECT_EQ(test::callFunction(devices, "endPrintTask", {js("Main")}, mainPage), yes);
 
@@ -220,20 +220,20 @@ TEST_F(LocalPrinterFunctionsTest, AReleasedPageClosesOnlyThePrintersItOpened) {
     ASSERT_EQ(test::callFunction(devices, "openPrinter", {js("Main")}, mainPage), yes);
     ASSERT_EQ(test::callFunction(devices, "openPrinter", {js("Main")}, displayPage), yes);
     devices.contextReleased(mainPage);
-    EXPECT_TRUE(devices.printers.findOrCreateSession(u"Main").isOpen());
+    EXPECT_TRUE(devices.printers.findOrCreateSession("Main").isOpen());
     devices.contextReleased(displayPage);
-    EXPECT_FALSE(devices.printers.findOrCreateSession(u"Main").isOpen());
+    EXPECT_FALSE(devices.printers.findOrCreateSession("Main").isOpen());
 }
 
 TEST_F(LocalPrinterFunctionsTest, OpenPrinterWithModel) {
     ASSERT_EQ(call("openPrinterWithModel", "P", "8007M"), yes);
-    PrinterSession& session = devices.printers.findOrCreateSession(u"P");
-    EXPECT_EQ(session.model, u"8007M");
+    PrinterSession& session = devices.printers.findOrCreateSession("P");
+    EXPECT_EQ(session.model, "8007M");
     EXPECT_EQ(session.profile.cutP, 66);
 
     spooler.missing.insert("P");
     EXPECT_EQ(call("openPrinterWithModel", "P", "58T"), no);
-    EXPECT_EQ(session.model, u"8007M") << "a failed open keeps the model";
+    EXPECT_EQ(session.model, "8007M") << "a failed open keeps the model";
     EXPECT_EQ(session.profile.cutP, 66) << "and the profile";
 
     spooler.missing.clear();
@@ -274,9 +274,9 @@ TEST_F(LocalPrinterFunctionsTest, WrongArgumentCounts) {
 
 TEST_F(LocalPrinterFunctionsTest, DiffConfigLoadsForANameNeverOpened) {
     EXPECT_EQ(call("getPrinterDiffConfig", "New", "58T"), undefined);
-    PrinterSession& session = devices.printers.findOrCreateSession(u"New");
+    PrinterSession& session = devices.printers.findOrCreateSession("New");
     EXPECT_FALSE(session.isOpen());
-    EXPECT_EQ(session.model, u"") << "the model field is not changed";
+    EXPECT_EQ(session.model, "") << "the model field is not changed";
     EXPECT_EQ(session.profile.zoomBoth, 0x11);
     EXPECT_EQ(call("printText", "New", "x"), no);
 }
@@ -310,7 +310,7 @@ TEST_F(LocalPrinterFunctionsTest, FailureMessagesAreShownUnderTheDeviceLock) {
     spooler.missing.insert("Gone");
     LocalPrinterOperations operations(devices.printers, spooler, probe, devices.drawerPulse);
     const DeviceLock::Guard entry(devices.deviceLock); // as a page call takes it
-    EXPECT_FALSE(operations.startPrintTask(u"Gone"));
+    EXPECT_FALSE(operations.startDocument("Gone"));
     EXPECT_TRUE(probe.lockedElsewhere);
 }
 

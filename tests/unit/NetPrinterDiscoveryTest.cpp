@@ -78,7 +78,7 @@ TEST_F(DiscoveryRunTest, EveryHostIsProbedOnceAndThoseThatAnswerAreFound) {
     for (const char* printer : {"192.168.1.7", "192.168.1.200", "10.9.9.10", "192.168.1.20"})
         network.script(printer, {});
 
-    const auto found = discovery().getIPPrinterList();
+    const auto found = discovery().findPrinters();
     ASSERT_TRUE(found);
     EXPECT_EQ(std::set<std::string>(found->begin(), found->end()),
               (std::set<std::string>{"192.168.1.7", "192.168.1.200", "10.9.9.10", "192.168.1.20"}));
@@ -101,7 +101,7 @@ TEST_F(DiscoveryRunTest, PrintersComeInTheOrderTheyAnsweredWithinTheConnectTimeL
     network.script("192.168.1.200", {TcpConnectResult::Connected, true, 1});
     network.script("192.168.1.20", {TcpConnectResult::Connected, true, 2});
 
-    const auto found = discovery().getIPPrinterList();
+    const auto found = discovery().findPrinters();
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, (std::vector<std::string>{"192.168.1.200", "192.168.1.20", "192.168.1.7"}))
         << "not sorted by address";
@@ -117,7 +117,7 @@ TEST_F(DiscoveryRunTest, AHostInTwoInterfacesSubnetsIsProbedOnce) {
     network.otherAddresses.connect = TcpConnectResult::NoAnswer;
     network.script("10.1.5.77", {});
 
-    const auto found = discovery().getIPPrinterList();
+    const auto found = discovery().findPrinters();
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, std::vector<std::string>{"10.1.5.77"});
     const auto attempts = network.connectAttempts();
@@ -142,7 +142,7 @@ TEST_F(DiscoveryRunTest, OnlySubnetsWithNeighbourLookupsBoundTheProbesByTheNeigh
     network.otherAddresses.connect = TcpConnectResult::NoAnswer;
     for (const auto& c : cases) {
         interfaces.rows = c.rows;
-        ASSERT_TRUE(discovery().getIPPrinterList());
+        ASSERT_TRUE(discovery().findPrinters());
         const auto limits = network.lastProbeLimits();
         ASSERT_TRUE(limits);
         EXPECT_EQ(limits->boundByNeighbourTable, c.bound) << c.rows.size() << " rows";
@@ -152,7 +152,7 @@ TEST_F(DiscoveryRunTest, OnlySubnetsWithNeighbourLookupsBoundTheProbesByTheNeigh
 TEST_F(DiscoveryRunTest, AProbeLoopThatCannotStartIsShownAndAnswersAnEmptyList) {
     interfaces.rows = {{row("192.168.1.20", "255.255.255.0")}};
     network.probeLoopAvailable = false;
-    const auto found = discovery().getIPPrinterList();
+    const auto found = discovery().findPrinters();
     ASSERT_TRUE(found) << "the page still gets an array";
     EXPECT_TRUE(found->empty());
     EXPECT_EQ(messageBox.shown, (std::vector<test::RecordingMessageBox::Shown>{{"", "创建线程失败！\n"}}));
@@ -160,7 +160,7 @@ TEST_F(DiscoveryRunTest, AProbeLoopThatCannotStartIsShownAndAnswersAnEmptyList) 
 
 TEST_F(DiscoveryRunTest, NoQualifyingInterfaceAnswersAnEmptyList) {
     interfaces.rows = {{row("127.0.0.1", "255.0.0.0"), row("169.254.1.1", "255.255.0.0")}};
-    const auto found = discovery().getIPPrinterList();
+    const auto found = discovery().findPrinters();
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->empty());
     EXPECT_TRUE(network.sockets().empty());
@@ -168,7 +168,7 @@ TEST_F(DiscoveryRunTest, NoQualifyingInterfaceAnswersAnEmptyList) {
 
 TEST_F(DiscoveryRunTest, AnUnreadableAddressTableIsShownAndAnswersNothing) {
     interfaces.rows = std::nullopt;
-    EXPECT_FALSE(discovery().getIPPrinterList());
+    EXPECT_FALSE(discovery().findPrinters());
     EXPECT_EQ(messageBox.shown,
               (std::vector<test::RecordingMessageBox::Shown>{{"", "获取本地IP地址失败！\n"}}));
 }
@@ -176,7 +176,7 @@ TEST_F(DiscoveryRunTest, AnUnreadableAddressTableIsShownAndAnswersNothing) {
 TEST_F(DiscoveryRunTest, ProbesWithoutASocketFindNothingAndStillFinish) {
     interfaces.rows = {{row("192.168.1.20", "255.255.255.0")}};
     network.socketsAvailable = false;
-    const auto found = discovery().getIPPrinterList();
+    const auto found = discovery().findPrinters();
     ASSERT_TRUE(found);
     EXPECT_TRUE(found->empty());
 }

@@ -1,7 +1,5 @@
 #include "till/print-task-documents/PrintTaskDocument.h"
 
-#include "platform/text/Codepage.h"
-
 #include "tests/fixtures/Hex.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +11,7 @@ namespace {
 
 using test::hex;
 
-std::vector<PrintTask> parseCapturing(std::u16string_view document, std::string& diagnostics) {
+std::vector<PrintTask> parseCapturing(std::string_view document, std::string& diagnostics) {
     testing::internal::CaptureStderr();
     std::vector<PrintTask> tasks = PrintTaskDocument::parse(PrintTaskDocument::toAnsiJson(document));
     diagnostics = testing::internal::GetCapturedStderr();
@@ -27,7 +25,7 @@ std::size_t lineCount(const std::string& text) {
 TEST(PrintTaskDocumentTest, ReadsATaskObjectInThePrintersCodePage) {
     std::string diagnostics;
     const auto tasks =
-        parseCapturing(uR"({"printerName":"厨房","ipaddress":"127.0.0.1","printerType":2,"printerModel":"",
+        parseCapturing(R"({"printerName":"厨房","ipaddress":"127.0.0.1","printerType":2,"printerModel":"",
              "printerWidth":32,"printerFlag":1,
              "contents":[{"type":0,"content":"中文","remark":9,"paraLen":2,"para":[1,2,3]},
                          {"type":1,"content":"","remark":1}]})",
@@ -35,9 +33,9 @@ TEST(PrintTaskDocumentTest, ReadsATaskObjectInThePrintersCodePage) {
     EXPECT_EQ(diagnostics, "");
     ASSERT_EQ(tasks.size(), 1u);
     const PrintTask& task = tasks[0];
-    EXPECT_EQ(task.printerName, u"厨房");
-    EXPECT_EQ(task.address, u"127.0.0.1");
-    EXPECT_EQ(task.printerModel, u"");
+    EXPECT_EQ(task.printerName, "厨房");
+    EXPECT_EQ(task.address, "127.0.0.1");
+    EXPECT_EQ(task.printerModel, "");
     EXPECT_EQ(task.printerType, 2);
     EXPECT_EQ(task.printerWidth, 32);
     EXPECT_EQ(task.printerFlag, 1);
@@ -68,20 +66,20 @@ TEST(PrintTaskDocumentTest, GbkCharactersEndingInTheBackslashByteStayIntact) {
     // 乗 is 81 5C in GBK; its second byte must not start an escape ("\n").
     std::string diagnostics;
     const auto tasks = parseCapturing(
-        uR"({"printerName":"乗","ipaddress":"","printerModel":"","contents":[{"type":0,"content":"乗n乗"}]})",
+        R"({"printerName":"乗","ipaddress":"","printerModel":"","contents":[{"type":0,"content":"乗n乗"}]})",
         diagnostics);
     EXPECT_EQ(diagnostics, "");
     ASSERT_EQ(tasks.size(), 1u);
-    EXPECT_EQ(tasks[0].printerName, u"乗");
+    EXPECT_EQ(tasks[0].printerName, "乗");
     ASSERT_EQ(tasks[0].contents.size(), 1u);
     EXPECT_EQ(hex(tasks[0].contents[0].content), "81 5C 6E 81 5C");
 }
 
 TEST(PrintTaskDocumentTest, CompactJsonRoundTripsToTheSameTask) {
     const auto tasks = PrintTaskDocument::parse(PrintTaskDocument::toAnsiJson(
-        u"[ {\"printerName\" : \"乗 P\",\n \"ipaddress\":\"\", \"printerModel\":\"58T\", \"extra\" : [1, "
-        u"2.5, null],"
-        u" \"contents\":[{\"type\":0, \"content\":\"中\\\\ \\u00e9 \\t\"}]} ]"));
+        "[ {\"printerName\" : \"乗 P\",\n \"ipaddress\":\"\", \"printerModel\":\"58T\", \"extra\" : [1, "
+        "2.5, null],"
+        " \"contents\":[{\"type\":0, \"content\":\"中\\\\ \\u00e9 \\t\"}]} ]"));
     ASSERT_EQ(tasks.size(), 1u);
     const std::string& json = tasks[0].compactJson;
     // Members in document order, no white space, GBK bytes as they are (a
@@ -99,35 +97,35 @@ TEST(PrintTaskDocumentTest, CompactJsonRoundTripsToTheSameTask) {
 }
 
 TEST(PrintTaskDocumentTest, MalformedPartsAreLeftOutWithOneLineEach) {
-    const std::u16string good = uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[]})";
+    const std::string good = R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[]})";
     struct Case {
-        std::u16string document;
+        std::string document;
         std::size_t tasks; // task objects kept
         std::size_t items; // items kept in the first task kept
     };
     const Case cases[] = {
-        {u"{\"printerName\":", 0, 0},
-        {u"[1, " + good + u"]", 1, 0},
-        {u"[{\"ipaddress\":\"\",\"printerModel\":\"\"}, " + good + u"]", 1, 0},
-        {uR"([{"printerName":5,"ipaddress":"","printerModel":""}])", 0, 0},
-        {uR"({"printerName":"P","printerModel":""})", 0, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","printerType":"2"})", 0, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","printerWidth":2.5})", 0, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":{}})", 0, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":0},{"type":0,"content":""}]})",
+        {"{\"printerName\":", 0, 0},
+        {"[1, " + good + "]", 1, 0},
+        {"[{\"ipaddress\":\"\",\"printerModel\":\"\"}, " + good + "]", 1, 0},
+        {R"([{"printerName":5,"ipaddress":"","printerModel":""}])", 0, 0},
+        {R"({"printerName":"P","printerModel":""})", 0, 0},
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","printerType":"2"})", 0, 0},
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","printerWidth":2.5})", 0, 0},
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":{}})", 0, 0},
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":0},{"type":0,"content":""}]})",
          1, 1},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":3,"para":[1,2]}]})",
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":3,"para":[1,2]}]})",
          1, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":1}]})",
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":1}]})",
          1, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":1,"para":["1"]}]})",
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":1,"para":["1"]}]})",
          1, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","remark":1.5}]})",
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","remark":1.5}]})",
          1, 0},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":["x",{"type":1,"content":""}]})",
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","contents":["x",{"type":1,"content":""}]})",
          1, 1},
-        {uR"({"printerName":"P","ipaddress":"","printerModel":"","x":)" + std::u16string(40, u'[') +
-             std::u16string(40, u']') + u"}",
+        {R"({"printerName":"P","ipaddress":"","printerModel":"","x":)" + std::string(40, '[') +
+             std::string(40, ']') + "}",
          0, 0},
     };
     for (const Case& c : cases) {
@@ -145,9 +143,8 @@ TEST(PrintTaskDocumentTest, MalformedPartsAreLeftOutWithOneLineEach) {
 
 TEST(PrintTaskDocumentTest, APrinterWidthWiderThanAnyPaperLeavesTheTaskOut) {
     const auto withWidth = [](const std::string& width) {
-        return Codepage::utf8ToUtf16(
-            R"({"printerName":"P","ipaddress":"","printerModel":"","printerWidth":)" + width +
-            R"(,"contents":[{"type":0,"content":"A","remark":4}]})");
+        return R"({"printerName":"P","ipaddress":"","printerModel":"","printerWidth":)" + width +
+               R"(,"contents":[{"type":0,"content":"A","remark":4}]})";
     };
     for (const char* kept : {"576", "48", "0", "-1"}) {
         std::string diagnostics;
@@ -167,7 +164,7 @@ TEST(PrintTaskDocumentTest, APrinterWidthWiderThanAnyPaperLeavesTheTaskOut) {
 TEST(PrintTaskDocumentTest, ReadsAtMostFiveParameters) {
     std::string diagnostics;
     const auto tasks = parseCapturing(
-        uR"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":7,"para":[1,2,3,4,5,"x",7]}]})",
+        R"({"printerName":"P","ipaddress":"","printerModel":"","contents":[{"type":1,"content":"","paraLen":7,"para":[1,2,3,4,5,"x",7]}]})",
         diagnostics);
     EXPECT_EQ(diagnostics, "");
     ASSERT_EQ(tasks.size(), 1u);
@@ -177,13 +174,13 @@ TEST(PrintTaskDocumentTest, ReadsAtMostFiveParameters) {
 TEST(PrintTaskDocumentTest, ATaskObjectMayNestThirtyTwoLevelsBelowItself) {
     // `levels` containers below the task object, around a number.
     const auto task = [](int levels, bool arrays) {
-        std::u16string nested;
+        std::string nested;
         for (int k = 0; k < levels - 1; ++k)
-            nested += arrays ? u"[" : u"{\"k\":";
-        nested += u"1";
+            nested += arrays ? "[" : "{\"k\":";
+        nested += "1";
         for (int k = 0; k < levels - 1; ++k)
-            nested += arrays ? u"]" : u"}";
-        return uR"({"printerName":"P","ipaddress":"","printerModel":"","x":)" + nested + u"}";
+            nested += arrays ? "]" : "}";
+        return R"({"printerName":"P","ipaddress":"","printerModel":"","x":)" + nested + "}";
     };
     struct Case {
         int levels; // of the task object's deepest value
@@ -198,9 +195,9 @@ TEST(PrintTaskDocumentTest, ATaskObjectMayNestThirtyTwoLevelsBelowItself) {
         for (const bool inArray : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.levels << " levels of " << (c.arrays ? "arrays" : "objects")
                                             << (inArray ? ", second task of an array" : ""));
-            const std::u16string good = task(1, true);
-            const std::u16string document =
-                inArray ? u"[" + good + u"," + task(c.levels, c.arrays) + u"]" : task(c.levels, c.arrays);
+            const std::string good = task(1, true);
+            const std::string document =
+                inArray ? "[" + good + "," + task(c.levels, c.arrays) + "]" : task(c.levels, c.arrays);
             std::string diagnostics;
             const auto tasks = parseCapturing(document, diagnostics);
             EXPECT_EQ(tasks.size(), (inArray ? 1u : 0u) + (c.kept ? 1u : 0u));
@@ -214,20 +211,20 @@ TEST(PrintTaskDocumentTest, ATaskObjectMayNestThirtyTwoLevelsBelowItself) {
 TEST(PrintTaskDocumentTest, NotJsonIsReportedWhereverItStops) {
     // However deep the reading has gone when the text stops being JSON.
     struct Case {
-        std::u16string document;
+        std::string document;
         const char* diagnostic;
     };
     const Case cases[] = {
-        {u"[1,", "print-task: document skipped: not JSON (Invalid value. at byte 3)\n"},
-        {u"{\"a\":1",
+        {"[1,", "print-task: document skipped: not JSON (Invalid value. at byte 3)\n"},
+        {"{\"a\":1",
          "print-task: document skipped: not JSON (Missing a comma or '}' after an object member. at "
          "byte 6)\n"},
-        {std::u16string(100, u'[') + u"1,}",
+        {std::string(100, '[') + "1,}",
          "print-task: document skipped: not JSON (Invalid value. at byte 102)\n"},
-        {u"[] []", "print-task: document skipped: not JSON (The document root must not be followed by other "
-                   "values. at byte 3)\n"},
+        {"[] []", "print-task: document skipped: not JSON (The document root must not be followed by other "
+                  "values. at byte 3)\n"},
         // JSON wants control characters in strings escaped, these too.
-        {u"[\"a\x1e\"]",
+        {"[\"a\x1e\"]",
          "print-task: document skipped: not JSON (Invalid escape character in string. at byte 3)\n"},
     };
     for (const Case& c : cases) {
@@ -239,8 +236,7 @@ TEST(PrintTaskDocumentTest, NotJsonIsReportedWhereverItStops) {
 
 TEST(PrintTaskDocumentTest, AbsurdNestingIsRejectedWithoutExhaustingTheStack) {
     std::string diagnostics;
-    const auto tasks =
-        parseCapturing(std::u16string(200000, u'[') + std::u16string(200000, u']'), diagnostics);
+    const auto tasks = parseCapturing(std::string(200000, '[') + std::string(200000, ']'), diagnostics);
     EXPECT_TRUE(tasks.empty());
     EXPECT_EQ(lineCount(diagnostics), 1u);
 }

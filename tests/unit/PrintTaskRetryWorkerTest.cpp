@@ -18,8 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::u16string gone =
-    uR"({"printerName":"Gone","ipaddress":"","printerType":2,"printerModel":"","contents":[]})";
+const std::string gone =
+    R"({"printerName":"Gone","ipaddress":"","printerType":2,"printerModel":"","contents":[]})";
 
 // Polls a condition for at most ten seconds; the spooler double is read under
 // the DeviceLock, which the worker holds while it prints.

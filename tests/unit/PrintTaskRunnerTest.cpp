@@ -15,19 +15,19 @@ namespace {
 using test::hex;
 using Calls = std::vector<std::string>;
 
-std::u16string spoolerTask(std::u16string_view name, std::u16string_view model, std::u16string_view items) {
-    return u"{\"printerName\":\"" + std::u16string(name) +
-           u"\",\"ipaddress\":\"\",\"printerType\":2,\"printerModel\":\"" + std::u16string(model) +
-           u"\",\"printerWidth\":32,\"contents\":[" + std::u16string(items) + u"]}";
+std::string spoolerTask(std::string_view name, std::string_view model, std::string_view items) {
+    return "{\"printerName\":\"" + std::string(name) +
+           "\",\"ipaddress\":\"\",\"printerType\":2,\"printerModel\":\"" + std::string(model) +
+           "\",\"printerWidth\":32,\"contents\":[" + std::string(items) + "]}";
 }
 
-std::u16string networkTask(std::u16string_view address, std::u16string_view items) {
-    return u"{\"printerName\":\"Counter\",\"ipaddress\":\"" + std::u16string(address) +
-           u"\",\"printerType\":3,\"printerModel\":\"\",\"printerWidth\":32,\"contents\":[" +
-           std::u16string(items) + u"]}";
+std::string networkTask(std::string_view address, std::string_view items) {
+    return "{\"printerName\":\"Counter\",\"ipaddress\":\"" + std::string(address) +
+           "\",\"printerType\":3,\"printerModel\":\"\",\"printerWidth\":32,\"contents\":[" +
+           std::string(items) + "]}";
 }
 
-constexpr std::u16string_view doubleAB = uR"({"type":0,"content":"AB","remark":3})";
+constexpr std::string_view doubleAB = R"({"type":0,"content":"AB","remark":3})";
 
 class PrintTaskRunnerTest : public testing::Test {
 protected:
@@ -49,32 +49,32 @@ protected:
 };
 
 TEST_F(PrintTaskRunnerTest, AnEmptyArrayTextDoesNothingButWithSpacesItClosesTheLinks) {
-    runner.runPrintTask(u"[]");
+    runner.runPrintTask("[]");
     EXPECT_EQ(links.closes(), 0);
-    runner.runPrintTask(u"[ ]");
+    runner.runPrintTask("[ ]");
     EXPECT_EQ(links.closes(), 1);
     EXPECT_TRUE(spooler.events.empty());
     EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST_F(PrintTaskRunnerTest, ASpoolerTaskOpensItsPrinterWithTheDefaultModelAndClosesIt) {
-    runner.runPrintTask(spoolerTask(u"Counter", u"", doubleAB));
+    runner.runPrintTask(spoolerTask("Counter", "", doubleAB));
     EXPECT_EQ(spooler.calls("Counter"),
               (Calls{"open", "startDocument", "startPage", "write", "endPage", "endDocument", "close"}));
     EXPECT_EQ(hex(spooler.events.at(1).bytes), hex(std::string_view("My Document")));
     EXPECT_EQ(writesTo("Counter"), "[1B 40 1D 21 11 41 42]"); // the zoom command of 58T
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
+    PrinterSession& session = printers.findOrCreateSession("Counter");
     EXPECT_FALSE(session.isOpen());
-    EXPECT_EQ(session.model, u"58T");
+    EXPECT_EQ(session.model, "58T");
     EXPECT_EQ(queue.size(), 0u);
 }
 
 TEST_F(PrintTaskRunnerTest, APrinterThePageOpenedKeepsItsProfileAndIsClosedAfterTheTask) {
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     session.profile.zoom = {0x1D, 0x21, 0x00};
     session.profile.zoomBoth = 0x22;
-    runner.runPrintTask(spoolerTask(u"Counter", u"58T", doubleAB));
+    runner.runPrintTask(spoolerTask("Counter", "58T", doubleAB));
     EXPECT_EQ(spooler.calls("Counter"),
               (Calls{"open", "startDocument", "startPage", "write", "endPage", "endDocument", "close"}));
     EXPECT_EQ(writesTo("Counter"), "[1B 40 1D 21 22 41 42]");
@@ -101,7 +101,7 @@ TEST_F(PrintTaskRunnerTest, ATaskWhoseChannelDoesNotOpenIsQueuedOncePerAttempt) 
         TaskOutput failingOutput{printers, failing, links};
         PrintTaskRetryQueue failedTasks;
         PrintTaskRunner failingRunner{failingOutput, failedTasks};
-        const std::u16string document = spoolerTask(u"Gone", u"", doubleAB);
+        const std::string document = spoolerTask("Gone", "", doubleAB);
 
         testing::internal::CaptureStderr();
         failingRunner.runPrintTask(document);
@@ -111,7 +111,7 @@ TEST_F(PrintTaskRunnerTest, ATaskWhoseChannelDoesNotOpenIsQueuedOncePerAttempt) 
         Calls twice = c.calls;
         twice.insert(twice.end(), c.calls.begin(), c.calls.end());
         EXPECT_EQ(failing.calls("Gone"), twice);
-        EXPECT_FALSE(printers.findOrCreateSession(u"Gone").isOpen());
+        EXPECT_FALSE(printers.findOrCreateSession("Gone").isOpen());
         EXPECT_EQ(failedTasks.tasks(),
                   std::vector<std::string>(2, R"({"printerName":"Gone","ipaddress":"","printerType":2,)"
                                               R"("printerModel":"","printerWidth":32,"contents":[)"
@@ -122,9 +122,8 @@ TEST_F(PrintTaskRunnerTest, ATaskWhoseChannelDoesNotOpenIsQueuedOncePerAttempt) 
 
 TEST_F(PrintTaskRunnerTest, NetworkTasksPrintWithTheKitchenProfileOnOneLinkPerDocument) {
     links.setUnreachable("127.0.0.9", true);
-    runner.runPrintTask(u"[" + networkTask(u"127.0.0.5", doubleAB) + u"," +
-                        networkTask(u"127.0.0.9", doubleAB) + u"," +
-                        networkTask(u"127.0.0.5", uR"({"type":1,"content":"","remark":3})") + u"]");
+    runner.runPrintTask("[" + networkTask("127.0.0.5", doubleAB) + "," + networkTask("127.0.0.9", doubleAB) +
+                        "," + networkTask("127.0.0.5", R"({"type":1,"content":"","remark":3})") + "]");
     EXPECT_EQ(links.opens(), (std::vector<std::string>{"127.0.0.5", "127.0.0.9", "127.0.0.5"}));
     const auto sends = links.sends();
     ASSERT_EQ(sends.size(), 2u);
@@ -138,11 +137,11 @@ TEST_F(PrintTaskRunnerTest, NetworkTasksPrintWithTheKitchenProfileOnOneLinkPerDo
 }
 
 TEST_F(PrintTaskRunnerTest, OtherPrinterTypesSendNothingButCloseThePrinterOfTheirName) {
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     runner.runPrintTask(
-        uR"({"printerName":"Counter","ipaddress":"127.0.0.5","printerType":1,"printerModel":"",)"
-        uR"("contents":[{"type":0,"content":"AB","remark":3}]})");
+        R"({"printerName":"Counter","ipaddress":"127.0.0.5","printerType":1,"printerModel":"",)"
+        R"("contents":[{"type":0,"content":"AB","remark":3}]})");
     EXPECT_EQ(spooler.calls("Counter"), (Calls{"open", "endPage", "endDocument", "close"}));
     EXPECT_TRUE(links.opens().empty());
     EXPECT_TRUE(links.sends().empty());
@@ -152,7 +151,7 @@ TEST_F(PrintTaskRunnerTest, OtherPrinterTypesSendNothingButCloseThePrinterOfThei
 TEST_F(PrintTaskRunnerTest, AQueuedTaskRunsAgainFromItsBytesWithoutASecondConversion) {
     spooler.missing.insert("乗");
     testing::internal::CaptureStderr();
-    runner.runPrintTask(spoolerTask(u"乗", u"", uR"({"type":0,"content":"中乗文","remark":8})"));
+    runner.runPrintTask(spoolerTask("乗", "", R"({"type":0,"content":"中乗文","remark":8})"));
     testing::internal::GetCapturedStderr();
     ASSERT_EQ(queue.size(), 1u);
 
@@ -166,8 +165,8 @@ TEST_F(PrintTaskRunnerTest, AQueuedTaskRunsAgainFromItsBytesWithoutASecondConver
 
 TEST_F(PrintTaskRunnerTest, MalformedTaskObjectsAreSkippedAndTheRestPrints) {
     testing::internal::CaptureStderr();
-    runner.runPrintTask(u"[{\"printerName\":\"Bad\"}," + spoolerTask(u"Counter", u"", doubleAB) + u"]");
-    runner.runPrintTask(u"{not json");
+    runner.runPrintTask("[{\"printerName\":\"Bad\"}," + spoolerTask("Counter", "", doubleAB) + "]");
+    runner.runPrintTask("{not json");
     const std::string diagnostics = testing::internal::GetCapturedStderr();
     EXPECT_EQ(writesTo("Counter"), "[1B 40 1D 21 11 41 42]");
     EXPECT_TRUE(spooler.calls("Bad").empty());

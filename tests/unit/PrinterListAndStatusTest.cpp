@@ -95,7 +95,7 @@ TEST_F(PrinterListAndStatusTest, StatusNeedsExactlyOneName) {
 TEST_F(PrinterListAndStatusTest, APrinterNeverOpenedIsFineAndGetsAnEntry) {
     queues.printerCondition = PrinterCondition{5, {"media-empty-error"}, {}};
     EXPECT_EQ(call("getPrinterStatus", {js("Counter")}), DeviceResult::boolean(true));
-    EXPECT_TRUE(devices.printers.contains(u"Counter"));
+    EXPECT_TRUE(devices.printers.contains("Counter"));
     EXPECT_TRUE(queues.asked.empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(PrinterListAndStatusTest, AnOpenPrinterIsJudgedByItsReasonsAndPrintingJob
          false,
          "the second job counts too"},
     };
-    ASSERT_TRUE(devices.printers.findOrCreateSession(u"Counter").open(spooler, u"Counter"));
+    ASSERT_TRUE(devices.printers.findOrCreateSession("Counter").open(spooler, "Counter"));
     for (const auto& c : cases) {
         queues.printerCondition = PrinterCondition{4, c.reasons, c.jobs};
         EXPECT_EQ(call("getPrinterStatus", {js("Counter")}), DeviceResult::boolean(c.fine)) << c.why;
@@ -138,7 +138,7 @@ TEST_F(PrinterListAndStatusTest, AnOpenPrinterIsJudgedByItsReasonsAndPrintingJob
 }
 
 TEST_F(PrinterListAndStatusTest, AStatusThatCannotBeReadCountsAsFine) {
-    ASSERT_TRUE(devices.printers.findOrCreateSession(u"Counter").open(spooler, u"Counter"));
+    ASSERT_TRUE(devices.printers.findOrCreateSession("Counter").open(spooler, "Counter"));
     queues.printerCondition.reset();
     EXPECT_EQ(call("getPrinterStatus", {js("Counter")}), DeviceResult::boolean(true));
 }

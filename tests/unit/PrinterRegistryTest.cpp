@@ -14,8 +14,8 @@ TEST(PrinterRegistryTest, KeysAreExactAndCaseSensitive) {
     folder.write("8007M.ini", "[cut]\ncmd=29,86,0\n");
     PrinterRegistry printers{ProfileDirectory(folder.path())};
     printers.reloadKitchenProfile();
-    EXPECT_EQ(printers.findOrCreateSession(u"MULTIKITCHEN").profile.cut[1], 0x56);
-    EXPECT_EQ(printers.findOrCreateSession(u"multikitchen").profile, PrinterProfile{}) << "another key";
+    EXPECT_EQ(printers.findOrCreateSession("MULTIKITCHEN").profile.cut[1], 0x56);
+    EXPECT_EQ(printers.findOrCreateSession("multikitchen").profile, PrinterProfile{}) << "another key";
     EXPECT_EQ(printers.size(), 2u);
 }
 
@@ -33,13 +33,13 @@ TEST(PrinterRegistryTest, LoadingAProfileKeepsPrinterAndModel) {
     test::TemporaryDirectory folder;
     test::RecordingSpooler spooler;
     PrinterRegistry printers{ProfileDirectory(folder.path())};
-    PrinterSession& session = printers.findOrCreateSession(u"P");
-    ASSERT_TRUE(session.open(spooler, u"P"));
-    session.model = u"58T";
+    PrinterSession& session = printers.findOrCreateSession("P");
+    ASSERT_TRUE(session.open(spooler, "P"));
+    session.model = "58T";
     session.profile.cut = {1, 2, 3};
-    printers.loadProfile(u"P", u"missing");
+    printers.loadProfile("P", "missing");
     EXPECT_TRUE(session.isOpen());
-    EXPECT_EQ(session.model, u"58T");
+    EXPECT_EQ(session.model, "58T");
     EXPECT_EQ(session.profile, PrinterProfile{}) << "every load starts from zeros";
 }
 
@@ -47,15 +47,15 @@ TEST(PrinterRegistryTest, ClosingAllPrintersKeepsEntriesAndProfiles) {
     test::TemporaryDirectory folder;
     test::RecordingSpooler spooler;
     PrinterRegistry printers{ProfileDirectory(folder.path())};
-    for (const char16_t* name : {u"A", u"B"}) {
+    for (const char* name : {"A", "B"}) {
         ASSERT_TRUE(printers.findOrCreateSession(name).open(spooler, name));
         printers.findOrCreateSession(name).profile.cutP = 7;
     }
     printers.closeAllPrinters();
     EXPECT_EQ(spooler.openPrinters(), 0);
     EXPECT_EQ(printers.size(), 2u);
-    EXPECT_FALSE(printers.findOrCreateSession(u"A").isOpen());
-    EXPECT_EQ(printers.findOrCreateSession(u"B").profile.cutP, 7);
+    EXPECT_FALSE(printers.findOrCreateSession("A").isOpen());
+    EXPECT_EQ(printers.findOrCreateSession("B").profile.cutP, 7);
 }
 
 TEST(PrinterRegistryTest, DefaultProfilesComeFromDevInTheCurrentDirectory) {

@@ -78,15 +78,15 @@ TEST(ProfileDirectoryTest, ReadsEachFieldByTheByteListAndIntegerRules) {
     for (const ProfileCase& c : profileCases) {
         test::TemporaryDirectory folder;
         folder.write("M.ini", c.file);
-        const PrinterProfile profile = ProfileDirectory(folder.path()).read(u"M");
+        const PrinterProfile profile = ProfileDirectory(folder.path()).read("M");
         EXPECT_EQ(field(profile, c.field), c.expected) << c.reason;
     }
 }
 
 TEST(ProfileDirectoryTest, MissingFileGivesAnAllZeroProfile) {
     test::TemporaryDirectory folder;
-    EXPECT_EQ(ProfileDirectory(folder.path()).read(u"nosuchmodel"), PrinterProfile{});
-    EXPECT_EQ(ProfileDirectory(folder.file("nosuchfolder")).read(u"58T"), PrinterProfile{});
+    EXPECT_EQ(ProfileDirectory(folder.path()).read("nosuchmodel"), PrinterProfile{});
+    EXPECT_EQ(ProfileDirectory(folder.file("nosuchfolder")).read("58T"), PrinterProfile{});
 }
 
 // Written as long ago as installed profiles were, so that their parse is kept.
@@ -101,10 +101,10 @@ TEST(ProfileDirectoryTest, EveryReadHandsOutAFreshCopy) {
     test::TemporaryDirectory folder;
     writeOldFile(folder, "M.ini", "[cashdraw]\ncmd=27,112,0,25,250\n");
     const ProfileDirectory profiles(folder.path());
-    PrinterProfile first = profiles.read(u"M");
+    PrinterProfile first = profiles.read("M");
     first.cashdraw[2] = 1; // as printing writes its parameters in place
-    EXPECT_EQ(hex(profiles.read(u"M").cashdraw), "1B 70 00 19 FA");
-    EXPECT_EQ(hex(ProfileDirectory(profiles).read(u"M").cashdraw), "1B 70 00 19 FA");
+    EXPECT_EQ(hex(profiles.read("M").cashdraw), "1B 70 00 19 FA");
+    EXPECT_EQ(hex(ProfileDirectory(profiles).read("M").cashdraw), "1B 70 00 19 FA");
 }
 
 TEST(ProfileDirectoryTest, AFileThatChangedIsReadAgain) {
@@ -135,10 +135,10 @@ TEST(ProfileDirectoryTest, AFileThatChangedIsReadAgain) {
         test::TemporaryDirectory folder;
         writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,1\n");
         const ProfileDirectory profiles(folder.path(), ProfileDirectory::recheckEveryRead);
-        ASSERT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+        ASSERT_EQ(hex(profiles.read("M").cut), "1D 56 01");
         c.apply(folder);
-        EXPECT_EQ(hex(profiles.read(u"M").cut), c.cut);
-        EXPECT_EQ(hex(profiles.read(u"M").cut), c.cut) << "and again";
+        EXPECT_EQ(hex(profiles.read("M").cut), c.cut);
+        EXPECT_EQ(hex(profiles.read("M").cut), c.cut) << "and again";
     }
 }
 
@@ -146,10 +146,10 @@ TEST(ProfileDirectoryTest, WithinTheRecheckIntervalTheFileIsNotLookedAtAgain) {
     test::TemporaryDirectory folder;
     writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,1\n");
     const ProfileDirectory profiles(folder.path(), std::chrono::hours(1));
-    ASSERT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+    ASSERT_EQ(hex(profiles.read("M").cut), "1D 56 01");
     writeOldFile(folder, "M.ini", "[cut]\ncmd=29,86,66\n", 30);
-    EXPECT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
-    EXPECT_EQ(hex(ProfileDirectory(folder.path(), std::chrono::hours(1)).read(u"M").cut), "1D 56 42")
+    EXPECT_EQ(hex(profiles.read("M").cut), "1D 56 01");
+    EXPECT_EQ(hex(ProfileDirectory(folder.path(), std::chrono::hours(1)).read("M").cut), "1D 56 42")
         << "another directory has not looked yet";
 }
 
@@ -158,11 +158,11 @@ TEST(ProfileDirectoryTest, AMissingOrFreshFileIsLookedForOnEveryRead) {
     // installed or is being edited.
     test::TemporaryDirectory folder;
     const ProfileDirectory profiles(folder.path(), std::chrono::hours(1));
-    ASSERT_EQ(hex(profiles.read(u"M").cut), "00 00 00");
+    ASSERT_EQ(hex(profiles.read("M").cut), "00 00 00");
     folder.write("M.ini", "[cut]\ncmd=29,86,1\n");
-    EXPECT_EQ(hex(profiles.read(u"M").cut), "1D 56 01");
+    EXPECT_EQ(hex(profiles.read("M").cut), "1D 56 01");
     folder.write("M.ini", "[cut]\ncmd=29,86,2\n");
-    EXPECT_EQ(hex(profiles.read(u"M").cut), "1D 56 02");
+    EXPECT_EQ(hex(profiles.read("M").cut), "1D 56 02");
 }
 
 TEST(ProfileDirectoryTest, TheSameNameInAnotherFolderIsAnotherFile) {
@@ -175,9 +175,9 @@ TEST(ProfileDirectoryTest, TheSameNameInAnotherFolderIsAnotherFile) {
     const std::filesystem::path home = std::filesystem::current_path();
     const ProfileDirectory profiles("dev", ProfileDirectory::recheckEveryRead);
     std::filesystem::current_path(first.path());
-    const std::string fromFirst = hex(profiles.read(u"M").cut);
+    const std::string fromFirst = hex(profiles.read("M").cut);
     std::filesystem::current_path(second.path());
-    const std::string fromSecond = hex(profiles.read(u"M").cut);
+    const std::string fromSecond = hex(profiles.read("M").cut);
     std::filesystem::current_path(home);
     EXPECT_EQ(fromFirst, "1D 56 01");
     EXPECT_EQ(fromSecond, "1D 56 02");
@@ -186,7 +186,7 @@ TEST(ProfileDirectoryTest, TheSameNameInAnotherFolderIsAnotherFile) {
 TEST(ProfileDirectoryTest, EmptyModelReadsNormalIni) {
     test::TemporaryDirectory folder;
     folder.write("normal.ini", "[cut]\ncmd=29,86,0\n");
-    EXPECT_EQ(hex(ProfileDirectory(folder.path()).read(u"").cut), "1D 56 00");
+    EXPECT_EQ(hex(ProfileDirectory(folder.path()).read("").cut), "1D 56 00");
 }
 
 TEST(ProfileDirectoryTest, ModelNamesThatCouldLeaveTheFolderLoadNothing) {
@@ -197,14 +197,14 @@ TEST(ProfileDirectoryTest, ModelNamesThatCouldLeaveTheFolderLoadNothing) {
     root.write("dev/notes.txt", "[cut]\ncmd=29,86,0\n");
     const ProfileDirectory profiles(root.file("dev"));
     // A NUL would end the path at "dev/notes.txt" when the file is opened.
-    const std::u16string cutByNul(u"notes.txt\0", 10);
-    for (const std::u16string& model : std::initializer_list<std::u16string>{
-             u"../outside", u"sub/inner", u"..\\outside", u"..", u"a..b", cutByNul}) {
+    const std::string cutByNul("notes.txt\0", 10);
+    for (const std::string& model : std::initializer_list<std::string>{
+             "../outside", "sub/inner", "..\\outside", "..", "a..b", cutByNul}) {
         EXPECT_FALSE(ProfileDirectory::isSafeModelName(model));
         EXPECT_EQ(profiles.read(model), PrinterProfile{});
     }
-    EXPECT_TRUE(ProfileDirectory::isSafeModelName(u"58T"));
-    EXPECT_TRUE(ProfileDirectory::isSafeModelName(u""));
+    EXPECT_TRUE(ProfileDirectory::isSafeModelName("58T"));
+    EXPECT_TRUE(ProfileDirectory::isSafeModelName(""));
 }
 
 TEST(ProfileDirectoryTest, ModelNamesAreTheIniFilesWithoutExtension) {
@@ -229,7 +229,7 @@ TEST(ProfileDirectoryTest, NoProfilesOrNoFolderGiveNoModelNames) {
 // The profiles shipped with the till must mean what their comments say.
 TEST(ProfileDirectoryTest, ShippedProfilesHoldStandardEscPosCommands) {
     const ProfileDirectory shipped(KOVRA_SOURCE_DIR "/till/resources/dev");
-    for (const std::u16string model : {u"58T", u"8007M", u""}) {
+    for (const std::string model : {"58T", "8007M", ""}) {
         const PrinterProfile p = shipped.read(model);
         EXPECT_EQ(hex(p.roll), "1B 4A 00") << "ESC J n";
         EXPECT_EQ(hex(p.cut), "1D 56 00") << "GS V 0, full cut";

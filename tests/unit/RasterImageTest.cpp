@@ -245,12 +245,12 @@ TEST(RasterImageTest, AnAllZeroImgPrintCommandIsStillSent) {
 }
 
 TEST(LogoPrinterTest, CheckImageAcceptsOnlyThePaperWidths) {
-    EXPECT_TRUE(LogoPrinter::checkImage(TestImages::base64(TestImages::rgb(384, 2, noPixel))));
-    EXPECT_TRUE(LogoPrinter::checkImage(TestImages::base64(TestImages::oneBit(576, 2, noPixel))));
-    EXPECT_FALSE(LogoPrinter::checkImage(TestImages::base64(TestImages::rgb(385, 2, noPixel))));
-    EXPECT_FALSE(LogoPrinter::checkImage(""));
-    EXPECT_FALSE(LogoPrinter::checkImage("data:image/png;base64," +
-                                         TestImages::base64(TestImages::rgb(384, 2, noPixel))));
+    EXPECT_TRUE(LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::rgb(384, 2, noPixel))));
+    EXPECT_TRUE(LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::oneBit(576, 2, noPixel))));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth(TestImages::base64(TestImages::rgb(385, 2, noPixel))));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth(""));
+    EXPECT_FALSE(LogoPrinter::fitsPaperWidth("data:image/png;base64," +
+                                             TestImages::base64(TestImages::rgb(384, 2, noPixel))));
 }
 
 TEST(LogoPrinterTest, PackingAndPrintingApartWriteWhatPrintingAtOnceWrites) {
@@ -259,21 +259,21 @@ TEST(LogoPrinterTest, PackingAndPrintingApartWriteWhatPrintingAtOnceWrites) {
     test::RecordingSpooler spooler;
     PrinterRegistry printers;
     LogoPrinter logos(printers);
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     session.profile = rasterProfile();
 
     const PackedRows rows = LogoPrinter::packLogo(logo);
-    EXPECT_TRUE(logos.printPackedLogo(u"Counter", rows));
-    EXPECT_TRUE(logos.printLogo(u"Counter", logo));
+    EXPECT_TRUE(logos.printPackedLogo("Counter", rows));
+    EXPECT_TRUE(logos.printLogo("Counter", logo));
     const auto writes = spooler.writes("Counter");
     ASSERT_EQ(writes.size(), 2u);
     EXPECT_EQ(writes[0], writes[1]);
 
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(logos.printPackedLogo(u"Elsewhere", LogoPrinter::packLogo("not an image")));
+    EXPECT_FALSE(logos.printPackedLogo("Elsewhere", LogoPrinter::packLogo("not an image")));
     testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(printers.contains(u"Elsewhere")) << "no rows: the printer is not even looked up";
+    EXPECT_FALSE(printers.contains("Elsewhere")) << "no rows: the printer is not even looked up";
 }
 
 TEST(LogoPrinterTest, PrintsTheWholeStreamInOneWriteOnAnOpenPrinterOnly) {
@@ -283,15 +283,15 @@ TEST(LogoPrinterTest, PrintsTheWholeStreamInOneWriteOnAnOpenPrinterOnly) {
     PrinterRegistry printers;
     LogoPrinter logos(printers);
 
-    EXPECT_FALSE(logos.printLogo(u"Counter", logo)) << "not open: nothing written";
+    EXPECT_FALSE(logos.printLogo("Counter", logo)) << "not open: nothing written";
     EXPECT_TRUE(spooler.events.empty());
-    EXPECT_TRUE(printers.contains(u"Counter"));
+    EXPECT_TRUE(printers.contains("Counter"));
 
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     session.profile = rasterProfile();
-    EXPECT_TRUE(logos.printLogo(u"Counter", logo));
-    EXPECT_FALSE(logos.printLogo(u"Counter", "QUJD")); // not an image: nothing
+    EXPECT_TRUE(logos.printLogo("Counter", logo));
+    EXPECT_FALSE(logos.printLogo("Counter", "QUJD")); // not an image: nothing
     const auto writes = spooler.writes("Counter");
     ASSERT_EQ(writes.size(), 1u);
     const std::string expected =

@@ -10,7 +10,7 @@ namespace kovra::preview {
 namespace {
 
 std::string gbk(std::string_view utf8) {
-    return Codepage::utf8ToAnsi(utf8);
+    return Codepage::toGbk(utf8);
 }
 
 ReceiptPreview preview(const std::string& bytes, int paperDots = paperDots80mm) {

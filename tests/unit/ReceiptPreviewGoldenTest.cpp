@@ -64,22 +64,22 @@ std::string logoStream(const PrinterProfile& profile) {
 // The bytes a receipt of the 80 mm model is made of, from the builders the
 // till prints with.
 std::string receiptStream() {
-    PrinterProfile profile = ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev").read(u"8007M");
+    PrinterProfile profile = ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev").read("8007M");
     std::string stream = logoStream(profile);
     profile.align[2] = 1;
     append(stream, Bytes(profile.align.begin(), profile.align.end()));
-    append(stream, EscPosCommands::sizeCommand(profile, u"zoomIn"));
-    append(stream, EscPosCommands::encodeText(u"欢迎光临"));
+    append(stream, EscPosCommands::sizeCommand(profile, "zoomIn"));
+    append(stream, EscPosCommands::encodeText("欢迎光临"));
     append(stream, EscPosCommands::normalSizeCommand(profile));
     append(stream, EscPosCommands::feedCommands(profile, 5));
     profile.align[2] = 0;
     append(stream, Bytes(profile.align.begin(), profile.align.end()));
-    for (const char16_t* line : {u"Table 12          Guests 4", u"宫保鸡丁            x1     28.00",
-                                 u"鱼香肉丝 (微辣)     x2     36.00", u"------------------------------------",
-                                 u"Total (合计)                64.00"})
+    for (const char* line : {"Table 12          Guests 4", "宫保鸡丁            x1     28.00",
+                             "鱼香肉丝 (微辣)     x2     36.00", "------------------------------------",
+                             "Total (合计)                64.00"})
         append(stream, EscPosCommands::tagLine(line));
-    append(stream, EscPosCommands::sizeCommand(profile, u"zoomH"));
-    append(stream, EscPosCommands::tagLine(u"谢谢惠顾 Thank you!"));
+    append(stream, EscPosCommands::sizeCommand(profile, "zoomH"));
+    append(stream, EscPosCommands::tagLine("谢谢惠顾 Thank you!"));
     append(stream, EscPosCommands::normalSizeCommand(profile));
     append(stream, EscPosCommands::feedCommands(profile, 6));
     append(stream, EscPosCommands::cutCommand(profile, true));

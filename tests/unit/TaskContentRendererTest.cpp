@@ -70,7 +70,7 @@ protected:
     PrinterRegistry printers;
     test::RecordingTaskLinks links;
     TaskOutput output{printers, spooler, links};
-    TaskTarget target{std::u16string(PrinterRegistry::kitchenKey), u"127.0.0.1", TaskTarget::networkPrinter};
+    TaskTarget target{std::string(PrinterRegistry::kitchenKey), "127.0.0.1", TaskTarget::networkPrinter};
 };
 
 TEST_F(TaskContentRendererTest, ATaskWithoutItemsSendsOnlyTheInitialise) {
@@ -215,9 +215,9 @@ TEST_F(TaskContentRendererTest, OtherItemTypesStillFillTheParameterSlots) {
 }
 
 TEST_F(TaskContentRendererTest, OtherPrinterTypesRenderButSendNothing) {
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
-    TaskContentRenderer(output).renderTaskContents(TaskTarget{u"Counter", u"127.0.0.1", 1}, {text(3, "AB")},
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
+    TaskContentRenderer(output).renderTaskContents(TaskTarget{"Counter", "127.0.0.1", 1}, {text(3, "AB")},
                                                    10);
     EXPECT_TRUE(links.sends().empty());
     EXPECT_TRUE(spooler.writes("Counter").empty());
@@ -225,10 +225,10 @@ TEST_F(TaskContentRendererTest, OtherPrinterTypesRenderButSendNothing) {
 }
 
 TEST_F(TaskContentRendererTest, SpoolerPrintersGetOneWritePerSend) {
-    PrinterSession& session = printers.findOrCreateSession(u"Counter");
-    ASSERT_TRUE(session.open(spooler, u"Counter"));
+    PrinterSession& session = printers.findOrCreateSession("Counter");
+    ASSERT_TRUE(session.open(spooler, "Counter"));
     session.profile = testProfile();
-    TaskContentRenderer(output).renderTaskContents(TaskTarget{u"Counter", u"", TaskTarget::spoolerPrinter},
+    TaskContentRenderer(output).renderTaskContents(TaskTarget{"Counter", "", TaskTarget::spoolerPrinter},
                                                    {text(3, "AB"), command(1)}, 10);
     EXPECT_EQ(hex(spooler.writes("Counter")), "[1B 40 1D 21 11 41 42 1D 56 42]");
     EXPECT_TRUE(links.sends().empty());

@@ -1,7 +1,5 @@
 #include "till/bridge/DeviceArguments.h"
 
-#include "platform/text/Codepage.h"
-
 #include <cmath>
 #include <limits>
 
@@ -17,10 +15,6 @@ std::string_view DeviceArguments::utf8View(std::size_t index) const {
     if (const auto* text = std::get_if<std::string>(&m_values[index].value))
         return *text;
     return {};
-}
-
-std::u16string DeviceArguments::utf16(std::size_t index) const {
-    return Codepage::utf8ToUtf16(utf8(index));
 }
 
 std::int32_t DeviceArguments::integer(std::size_t index) const {

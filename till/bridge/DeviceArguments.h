@@ -29,7 +29,6 @@ public:
     std::string utf8(std::size_t index) const;
     // The same text without a copy, valid as long as these arguments.
     std::string_view utf8View(std::size_t index) const;
-    std::u16string utf16(std::size_t index) const;
     std::int32_t integer(std::size_t index) const;
     bool boolean(std::size_t index) const;
 

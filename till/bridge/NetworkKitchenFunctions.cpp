@@ -1,11 +1,10 @@
 // The network printers: the six kitchen slots, the kitchen list that fans an
 // order out to them, and discovery.
 
-#include "platform/text/Codepage.h"
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/TillDevices.h"
-#include "till/network-printers/KitchenSlotCommands.h"
 #include "till/network-printers/NetPrinterDiscovery.h"
+#include "till/network-printers/KitchenSlotCommands.h"
 
 #include <array>
 #include <optional>
@@ -20,49 +19,49 @@ KitchenSlotCommands slotOperations(TillDevices& devices) {
 }
 
 DeviceResult printTextByNet(TillDevices& devices, const DeviceArguments& arguments) {
-    std::optional<std::u16string> sizeKeyword;
+    std::optional<std::string> sizeKeyword;
     if (arguments.count() == 3)
-        sizeKeyword = arguments.utf16(2);
-    slotOperations(devices).printTextByNet(arguments.integer(0), arguments.utf16(1), sizeKeyword);
+        sizeKeyword = arguments.utf8(2);
+    slotOperations(devices).printText(arguments.integer(0), arguments.utf8(1), sizeKeyword);
     return DeviceResult::nothing();
 }
 
 DeviceResult rollPaperByNet(TillDevices& devices, const DeviceArguments& arguments) {
-    slotOperations(devices).rollPaperByNet(arguments.integer(0), arguments.integer(1));
+    slotOperations(devices).rollPaper(arguments.integer(0), arguments.integer(1));
     return DeviceResult::nothing();
 }
 
 DeviceResult cutPaperByNet(TillDevices& devices, const DeviceArguments& arguments) {
     // The second argument's value is never read; three or more cut nothing.
     if (arguments.count() <= 2)
-        slotOperations(devices).cutPaperByNet(arguments.integer(0), arguments.count() == 2);
+        slotOperations(devices).cutPaper(arguments.integer(0), arguments.count() == 2);
     return DeviceResult::nothing();
 }
 
 DeviceResult getIPPrinterList(TillDevices& devices, const DeviceArguments&) {
     NetPrinterDiscovery discovery(devices.services.networkInterfaces, devices.services.tcpNetwork,
                                   devices.services.messageBox);
-    if (auto found = discovery.getIPPrinterList())
+    if (auto found = discovery.findPrinters())
         return DeviceResult::strings(std::move(*found));
     return DeviceResult::nothing();
 }
 
 DeviceResult startIPPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(devices.kitchenSlots.startIPPrintTask(
-        Codepage::utf16ToAnsi(arguments.utf16(0)), arguments.integer(1)));
+    return DeviceResult::boolean(
+        devices.kitchenSlots.assignSlot(arguments.utf8View(0), arguments.integer(1)));
 }
 
 DeviceResult endIPPrintTask(TillDevices& devices, const DeviceArguments&) {
-    devices.kitchenSlots.endIPPrintTask();
+    devices.kitchenSlots.clearSlots();
     return DeviceResult::nothing();
 }
 
 DeviceResult addMultiPrinterTaskItem(TillDevices& devices, const DeviceArguments& arguments) {
     KitchenTaskItem item;
     item.slot = arguments.integer(0);
-    item.head = Codepage::utf16ToAnsi(arguments.utf16(1));
-    item.text = Codepage::utf16ToAnsi(arguments.utf16(2));
-    item.size = Codepage::utf16ToAnsi(arguments.utf16(3));
+    item.head = arguments.utf8(1);
+    item.text = arguments.utf8(2);
+    item.size = arguments.utf8(3);
     item.feed = arguments.integer(4);
     item.cut = arguments.boolean(5);
     item.alert = arguments.integer(6);

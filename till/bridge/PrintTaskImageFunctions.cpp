@@ -20,13 +20,13 @@ PackedRows packOutsideDeviceLock(std::string_view base64Image) {
 DeviceResult printLogo(TillDevices& devices, const DeviceArguments& arguments) {
     // The page is told nothing of the outcome: true once the call was made.
     const PackedRows rows = packOutsideDeviceLock(arguments.utf8View(1));
-    LogoPrinter(devices.printers).printPackedLogo(arguments.utf16(0), rows);
+    LogoPrinter(devices.printers).printPackedLogo(arguments.utf8(0), rows);
     return DeviceResult::boolean(true);
 }
 
 DeviceResult checkImage(TillDevices&, const DeviceArguments& arguments) {
     const DeviceLock::Released released; // as above: no device state
-    return DeviceResult::boolean(LogoPrinter::checkImage(arguments.utf8View(0)));
+    return DeviceResult::boolean(LogoPrinter::fitsPaperWidth(arguments.utf8View(0)));
 }
 
 DeviceResult printTask(TillDevices& devices, const DeviceArguments& arguments) {

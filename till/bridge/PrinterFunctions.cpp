@@ -15,9 +15,9 @@ namespace kovra {
 namespace {
 
 // A third argument is a size keyword only when there are exactly three.
-std::optional<std::u16string> sizeKeywordOf(const DeviceArguments& arguments) {
+std::optional<std::string> sizeKeywordOf(const DeviceArguments& arguments) {
     if (arguments.count() == 3)
-        return arguments.utf16(2);
+        return arguments.utf8(2);
     return std::nullopt;
 }
 
@@ -28,22 +28,21 @@ DeviceResult getPrinterList(TillDevices& devices, const DeviceArguments&) {
 }
 
 DeviceResult openPrinter(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(localPrinters(devices).openPrinter(arguments.utf16(0)));
+    return DeviceResult::boolean(localPrinters(devices).openPrinter(arguments.utf8(0)));
 }
 
 DeviceResult openPrinterWithModel(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(
-        localPrinters(devices).openPrinterWithModel(arguments.utf16(0), arguments.utf16(1)));
+    return DeviceResult::boolean(localPrinters(devices).openPrinter(arguments.utf8(0), arguments.utf8(1)));
 }
 
 DeviceResult closeCurPrinter(TillDevices& devices, const DeviceArguments& arguments) {
-    localPrinters(devices).closeCurPrinter(arguments.utf16(0));
+    localPrinters(devices).closePrinter(arguments.utf8(0));
     return DeviceResult::nothing();
 }
 
 DeviceResult printText(TillDevices& devices, const DeviceArguments& arguments) {
     return DeviceResult::boolean(
-        localPrinters(devices).printText(arguments.utf16(0), arguments.utf16(1), sizeKeywordOf(arguments)));
+        localPrinters(devices).printText(arguments.utf8(0), arguments.utf8(1), sizeKeywordOf(arguments)));
 }
 
 DeviceResult openCashDraw(TillDevices& devices, const DeviceArguments& arguments) {
@@ -51,7 +50,7 @@ DeviceResult openCashDraw(TillDevices& devices, const DeviceArguments& arguments
     if (arguments.count() == 4)
         parameters = LocalPrinterOperations::DrawerParameters{arguments.integer(1), arguments.integer(2),
                                                               arguments.integer(3)};
-    return DeviceResult::boolean(localPrinters(devices).openCashDraw(arguments.utf16(0), parameters));
+    return DeviceResult::boolean(localPrinters(devices).openCashDrawer(arguments.utf8(0), parameters));
 }
 
 DeviceResult cutPaper(TillDevices& devices, const DeviceArguments& arguments) {
@@ -59,29 +58,28 @@ DeviceResult cutPaper(TillDevices& devices, const DeviceArguments& arguments) {
     std::optional<bool> alternative;
     if (arguments.count() <= 2)
         alternative = arguments.count() == 2;
-    return DeviceResult::boolean(localPrinters(devices).cutPaper(arguments.utf16(0), alternative));
+    return DeviceResult::boolean(localPrinters(devices).cutPaper(arguments.utf8(0), alternative));
 }
 
 DeviceResult rollPaper(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(localPrinters(devices).rollPaper(arguments.utf16(0), arguments.integer(1)));
+    return DeviceResult::boolean(localPrinters(devices).rollPaper(arguments.utf8(0), arguments.integer(1)));
 }
 
 DeviceResult getPrinterStatus(TillDevices& devices, const DeviceArguments& arguments) {
     return DeviceResult::boolean(
-        PrinterStatusCheck(devices.printers, devices.services.printerQueues).isFine(arguments.utf16(0)));
+        PrinterStatusCheck(devices.printers, devices.services.printerQueues).isFine(arguments.utf8(0)));
 }
 
 DeviceResult printTagContent(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(
-        localPrinters(devices).printTagContent(arguments.utf16(0), arguments.utf16(1)));
+    return DeviceResult::boolean(localPrinters(devices).printTagLine(arguments.utf8(0), arguments.utf8(1)));
 }
 
 DeviceResult startPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(localPrinters(devices).startPrintTask(arguments.utf16(0)));
+    return DeviceResult::boolean(localPrinters(devices).startDocument(arguments.utf8(0)));
 }
 
 DeviceResult endPrintTask(TillDevices& devices, const DeviceArguments& arguments) {
-    return DeviceResult::boolean(localPrinters(devices).endPrintTask(arguments.utf16(0)));
+    return DeviceResult::boolean(localPrinters(devices).endDocument(arguments.utf8(0)));
 }
 
 DeviceResult getPrinterModelList(TillDevices& devices, const DeviceArguments&) {
@@ -89,7 +87,7 @@ DeviceResult getPrinterModelList(TillDevices& devices, const DeviceArguments&) {
 }
 
 DeviceResult getPrinterDiffConfig(TillDevices& devices, const DeviceArguments& arguments) {
-    devices.printers.loadProfile(arguments.utf16(0), arguments.utf16(1));
+    devices.printers.loadProfile(arguments.utf8(0), arguments.utf8(1));
     return DeviceResult::nothing();
 }
 

@@ -24,7 +24,7 @@ DeviceResult closeSerialPort(TillDevices& devices, const DeviceArguments&) {
 
 DeviceResult sendData2SerialPort(TillDevices& devices, const DeviceArguments& arguments) {
     return DeviceResult::boolean(
-        devices.serialPort.sendDisplayText(arguments.integer(0), arguments.utf16(1)));
+        devices.serialPort.sendDisplayText(arguments.integer(0), arguments.utf8View(1)));
 }
 
 DeviceResult sendData2SerialPortRAW(TillDevices& devices, const DeviceArguments&) {

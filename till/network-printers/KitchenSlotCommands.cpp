@@ -4,8 +4,8 @@
 
 namespace kovra {
 
-void KitchenSlotCommands::printTextByNet(std::int32_t slot, const std::u16string& text,
-                                         const std::optional<std::u16string>& sizeKeyword) {
+void KitchenSlotCommands::printText(std::int32_t slot, const std::string& text,
+                                  const std::optional<std::string>& sizeKeyword) {
     if (!KitchenSlots::validSlot(slot))
         return;
     PrinterProfile& profile = m_printers.kitchenProfile();
@@ -15,13 +15,13 @@ void KitchenSlotCommands::printTextByNet(std::int32_t slot, const std::u16string
     m_slots.sendOnSlot(slot, EscPosCommands::normalSizeCommand(profile));
 }
 
-void KitchenSlotCommands::cutPaperByNet(std::int32_t slot, bool alternative) {
+void KitchenSlotCommands::cutPaper(std::int32_t slot, bool alternative) {
     if (!KitchenSlots::validSlot(slot))
         return;
     m_slots.sendOnSlot(slot, EscPosCommands::cutCommand(m_printers.kitchenProfile(), alternative));
 }
 
-void KitchenSlotCommands::rollPaperByNet(std::int32_t slot, std::int32_t lines) {
+void KitchenSlotCommands::rollPaper(std::int32_t slot, std::int32_t lines) {
     if (!KitchenSlots::validSlot(slot))
         return;
     for (const Bytes& command : EscPosCommands::feedCommands(m_printers.kitchenProfile(), lines))

@@ -20,12 +20,11 @@ public:
         : m_slots(slots), m_printers(printers) {}
 
     // Size command (only with a keyword), the text, back to normal size.
-    void printTextByNet(std::int32_t slot, const std::u16string& text,
-                        const std::optional<std::u16string>& sizeKeyword);
+    void printText(std::int32_t slot, const std::string& text, const std::optional<std::string>& sizeKeyword);
     // The cut command; the alternative cut sets its parameter to the profile's
     // cut p first.
-    void cutPaperByNet(std::int32_t slot, bool alternative);
-    void rollPaperByNet(std::int32_t slot, std::int32_t lines);
+    void cutPaper(std::int32_t slot, bool alternative);
+    void rollPaper(std::int32_t slot, std::int32_t lines);
 
 private:
     KitchenSlots& m_slots;

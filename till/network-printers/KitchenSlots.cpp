@@ -7,15 +7,14 @@ namespace kovra {
 KitchenSlots::KitchenSlots(TcpNetwork& network, MessageBox& messageBox, NetTimeouts timeouts)
     : m_network(network), m_messageBox(messageBox), m_timeouts(timeouts) {}
 
-bool KitchenSlots::startIPPrintTask(std::string_view address, std::int32_t slot) {
+bool KitchenSlots::assignSlot(std::string_view address, std::int32_t slot) {
     if (!validSlot(slot))
         return false;
-    m_networkUseStarted = true;
     m_slots[static_cast<std::size_t>(slot)].setAddress(std::string(address));
     return true;
 }
 
-void KitchenSlots::endIPPrintTask() {
+void KitchenSlots::clearSlots() {
     for (NetPrinterLink& link : m_slots) {
         link.close(m_timeouts.sendStall);
         link.clearAddress();
@@ -82,7 +81,6 @@ bool KitchenSlots::sendOnSlot(std::int32_t slot, std::span<const std::uint8_t> b
 }
 
 void KitchenSlots::onContextReleased() {
-    m_networkUseStarted = false;
     m_slotSocketsMade = false;
 }
 

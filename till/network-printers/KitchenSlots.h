@@ -13,9 +13,9 @@
 
 namespace kovra {
 
-// The six kitchen printers that the page names with startIPPrintTask. They are
-// connected all at once for one run of the kitchen list and closed after it;
-// the …ByNet operations write to the slots' sockets as they stand.
+// The six kitchen printers that the page assigns to slots by address. They
+// are connected all at once for one run of the kitchen list and closed after
+// it; the slot commands write to the slots' sockets as they stand.
 class KitchenSlots {
 public:
     static constexpr int slotCount = 6;
@@ -32,9 +32,9 @@ public:
 
     // Names the slot's printer; no connection is made yet. False for a slot
     // number the table does not have.
-    bool startIPPrintTask(std::string_view address, std::int32_t slot);
+    bool assignSlot(std::string_view address, std::int32_t slot);
     // Closes every slot and forgets their addresses.
-    void endIPPrintTask();
+    void clearSlots();
 
     // Connects every slot that has an address, in slot order. The first
     // failure is shown to the user and closes every slot again, so that no
@@ -49,13 +49,12 @@ public:
     // printer did not take every byte is closed.
     bool sendOnSlot(std::int32_t slot, std::span<const std::uint8_t> bytes);
 
-    // A JavaScript context went away: the next startIPPrintTask starts the
-    // network use again, and the next connectKitchenSlots makes new sockets.
+    // A JavaScript context went away: the next connectKitchenSlots makes new
+    // sockets.
     void onContextReleased();
 
     const NetPrinterLink& slot(int index) const { return m_slots.at(static_cast<std::size_t>(index)); }
     bool slotSocketsMade() const { return m_slotSocketsMade; }
-    bool networkUseStarted() const { return m_networkUseStarted; }
 
 private:
     int fail(int code, std::string_view message);
@@ -65,9 +64,6 @@ private:
     NetTimeouts m_timeouts;
     std::array<NetPrinterLink, slotCount> m_slots;
     bool m_slotSocketsMade = false;
-    // Set by the first startIPPrintTask of a page, cleared when a context
-    // goes away. Sockets need no start-up here; the flag only records it.
-    bool m_networkUseStarted = false;
 };
 
 } // namespace kovra

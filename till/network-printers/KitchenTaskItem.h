@@ -6,7 +6,8 @@
 namespace kovra {
 
 // One kitchen ticket (or ticket part) queued for the printer of a kitchen
-// slot. The strings are bytes in the printer's code page (GBK).
+// slot. The strings are UTF-8, as the page gave them; head and text reach
+// the printer in its code page (GBK).
 struct KitchenTaskItem {
     std::int32_t slot = 0;
     std::string head; // sent raw before everything else

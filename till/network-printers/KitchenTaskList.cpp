@@ -37,10 +37,10 @@ std::vector<Bytes> KitchenTaskList::itemCommands(const KitchenTaskItem& item, Pr
     if (item.alert == 1)
         commands.push_back(kitchenAlert);
     if (!item.head.empty())
-        commands.push_back(bytesOf(item.head));
-    commands.push_back(EscPosCommands::sizeCommand(profile, Codepage::ansiToUtf16(item.size)));
+        commands.push_back(bytesOf(Codepage::toGbk(item.head)));
+    commands.push_back(EscPosCommands::sizeCommand(profile, item.size));
     if (!item.text.empty())
-        commands.push_back(bytesOf(item.text));
+        commands.push_back(bytesOf(Codepage::toGbk(item.text)));
     commands.push_back(EscPosCommands::normalSizeCommand(profile));
     if (item.feed > 0) {
         for (Bytes& command : kitchenFeed(profile, item.feed))

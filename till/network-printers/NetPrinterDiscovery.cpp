@@ -64,7 +64,7 @@ NetPrinterDiscovery::probeRanges(const std::vector<Ipv4InterfaceRow>& rows) {
     return ranges;
 }
 
-std::optional<std::vector<std::string>> NetPrinterDiscovery::getIPPrinterList() {
+std::optional<std::vector<std::string>> NetPrinterDiscovery::findPrinters() {
     const std::optional<std::vector<Ipv4InterfaceRow>> rows = m_interfaces.ipv4Rows();
     if (!rows) {
         m_messageBox.show("", "获取本地IP地址失败！\n");

@@ -45,7 +45,7 @@ public:
     // they answered (empty when no interface qualifies); nullopt, after telling
     // the user, when the address table could not be read. When the probing
     // itself cannot start, the user is told and the list is empty.
-    std::optional<std::vector<std::string>> getIPPrinterList();
+    std::optional<std::vector<std::string>> findPrinters();
 
     // Each row's hosts between network and broadcast address. 127.0.0.1 and
     // link-local rows are skipped; a network wider than /16 is searched only in

@@ -10,8 +10,8 @@ class NetworkTaskLinks final : public TaskLinkOutput {
 public:
     explicit NetworkTaskLinks(PrinterLinkTable& links) : m_links(links) {}
 
-    PrintTaskStatus::Code openTaskLink(const std::u16string& address) override;
-    PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) override;
+    PrintTaskStatus::Code openTaskLink(const std::string& address) override;
+    PrintTaskStatus::Code sendOnTaskLink(const std::string& address, std::string_view bytes) override;
     void closeTaskLinks() override { m_links.closeTaskLinks(); }
 
 private:

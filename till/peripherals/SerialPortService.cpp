@@ -27,11 +27,11 @@ std::string SerialPortService::displayFrame(std::uint8_t lamp, std::string_view 
     return frame;
 }
 
-bool SerialPortService::sendDisplayText(std::int32_t lamp, std::u16string_view text) {
+bool SerialPortService::sendDisplayText(std::int32_t lamp, std::string_view text) {
     if (!m_port)
         return false;
     const auto lampSelect = static_cast<std::uint8_t>(lamp & 0xFF);
-    return m_port->write(displayFrame(lampSelect, Codepage::utf16ToAnsi(text)));
+    return m_port->write(displayFrame(lampSelect, Codepage::toGbk(text)));
 }
 
 bool SerialPortService::requestPrinterStatus() {

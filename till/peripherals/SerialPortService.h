@@ -30,7 +30,7 @@ public:
 
     // Shows the text on the display's lamp (the low 8 bits of the number),
     // under the DeviceLock. False when no port is open or the write failed.
-    bool sendDisplayText(std::int32_t lamp, std::u16string_view text);
+    bool sendDisplayText(std::int32_t lamp, std::string_view text);
     // Sends DLE EOT 3 and reads the one-byte reply, under the DeviceLock.
     // False when no port is open or no reply came.
     bool requestPrinterStatus();

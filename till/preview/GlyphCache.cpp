@@ -43,7 +43,7 @@ std::string textOf(std::uint16_t code) {
     if (code <= 0xFF)
         return "?";
     const char bytes[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-    std::string text = Codepage::ansiToUtf8(std::string_view(bytes, 2));
+    std::string text = Codepage::gbkToUtf8(std::string_view(bytes, 2));
     return text.empty() || text == "\xEF\xBF\xBD" ? "?" : text;
 }
 

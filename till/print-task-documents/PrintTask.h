@@ -9,9 +9,9 @@ namespace kovra {
 
 // One task object of a print task document: where to print and what.
 struct PrintTask {
-    std::u16string printerName;
-    std::u16string address; // "ipaddress", for network printers
-    std::u16string printerModel;
+    std::string printerName;
+    std::string address; // "ipaddress", for network printers
+    std::string printerModel;
     int printerType = 0;  // see TaskTarget
     int printerWidth = 0; // bytes per line at normal size, for software alignment
     int printerFlag = 0;  // carried along; it changes nothing

@@ -68,11 +68,7 @@ private:
 };
 
 std::string PrintTaskDocument::toAnsiJson(std::string_view utf8Document) {
-    return Codepage::utf8ToAnsiJson(utf8Document);
-}
-
-std::string PrintTaskDocument::toAnsiJson(std::u16string_view document) {
-    return toAnsiJson(Codepage::utf16ToUtf8(document));
+    return Codepage::toGbkJson(utf8Document);
 }
 
 PrintTaskDocument::PrintTaskDocument(std::string ansiJson) : m_text(std::move(ansiJson)) {

@@ -33,7 +33,6 @@ class PrintTaskDocument {
 public:
     // The page's UTF-8 text in the printer's code page, ready to parse.
     static std::string toAnsiJson(std::string_view utf8Document);
-    static std::string toAnsiJson(std::u16string_view document);
 
     // The task objects of the document, in order, each with its compact JSON;
     // none when it is not JSON.

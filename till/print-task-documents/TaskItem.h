@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@ namespace kovra {
 // One entry of a print task's `contents`, as read from the document.
 struct TaskItem {
     enum Type { Text = 0, Command = 1, Image = 2 };
+    // How many parameter slots a task has; an item's `para` beyond it is
+    // not read.
+    static constexpr std::size_t parameterSlotCount = 5;
 
     int type = Text;
     // Text: bytes in the printer's code page. Image: Base64 of an image file.

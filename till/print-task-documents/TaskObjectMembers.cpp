@@ -44,7 +44,8 @@ bool readParameters(const ItemMembers& members, int paraLen, TaskItem& item, Ski
         reason = {SkipReason::ParaTooShort, paraLen};
         return false;
     }
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(paraLen), parameterSlotCount);
+    const std::size_t count =
+        std::min<std::size_t>(static_cast<std::size_t>(paraLen), TaskItem::parameterSlotCount);
     item.parameters.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
         if (!members.paraEntries[k]) {
@@ -129,9 +130,9 @@ std::optional<PrintTask> readTaskHeader(const TaskMembers& members, SkipReason& 
         return std::nullopt;
     }
     PrintTask task;
-    task.printerName = Codepage::ansiToUtf16(*name);
-    task.address = Codepage::ansiToUtf16(*address);
-    task.printerModel = Codepage::ansiToUtf16(*model);
+    task.printerName = Codepage::gbkToUtf8(*name);
+    task.address = Codepage::gbkToUtf8(*address);
+    task.printerModel = Codepage::gbkToUtf8(*model);
     task.printerType = *type;
     task.printerWidth = *width;
     task.printerFlag = *flag;

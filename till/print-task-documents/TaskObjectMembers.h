@@ -18,8 +18,6 @@ namespace kovra {
 // rules by which a task or an item is then read from that, or left out with
 // the problem.
 
-constexpr std::size_t parameterSlotCount = 5;
-
 // One JSON value as the walk meets it: its kind and, for integers and
 // strings, what it holds. A number is an integer when it is one that fits
 // an int; any other number is of another kind.
@@ -117,7 +115,8 @@ struct SkipReason {
 struct ItemMembers {
     ItemMemberValues values;
     std::size_t paraSize = 0; // entries of the first `para`, when it is an array
-    std::array<std::optional<int>, parameterSlotCount> paraEntries; // the integers among its first entries
+    std::array<std::optional<int>, TaskItem::parameterSlotCount>
+        paraEntries; // the integers among its first entries
 
     void takeParaEntry(const MemberValue& entry) {
         if (paraSize < paraEntries.size() && entry.kind == MemberValue::Integer)

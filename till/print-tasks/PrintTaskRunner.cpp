@@ -1,7 +1,6 @@
 #include "till/print-tasks/PrintTaskRunner.h"
 
 #include "platform/system/Diagnostics.h"
-#include "platform/text/Codepage.h"
 #include "till/print-task-documents/PrintTaskDocument.h"
 #include "till/print-tasks/PrintTaskRetryQueue.h"
 #include "till/print-tasks/TaskContentRenderer.h"
@@ -22,13 +21,12 @@ TaskTarget targetOf(const PrintTask& task) {
     TaskTarget target{task.printerName, task.address, task.printerType};
     // Network printers all print with the kitchen printers' command set.
     if (task.printerType == TaskTarget::networkPrinter)
-        target.key = std::u16string(PrinterRegistry::kitchenKey);
+        target.key = std::string(PrinterRegistry::kitchenKey);
     return target;
 }
 
 std::string printerOf(const TaskTarget& target) {
-    return Codepage::utf16ToUtf8(target.printerType == TaskTarget::networkPrinter ? target.address
-                                                                                  : target.key);
+    return target.printerType == TaskTarget::networkPrinter ? target.address : target.key;
 }
 
 } // namespace
@@ -39,10 +37,6 @@ void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
     std::string ansiJson = PrintTaskDocument::toAnsiJson(utf8Document);
     const std::lock_guard lock(m_documentMutex);
     runAnsiDocument(std::move(ansiJson));
-}
-
-void PrintTaskRunner::runPrintTask(std::u16string_view document) {
-    runPrintTask(Codepage::utf16ToUtf8(document));
 }
 
 void PrintTaskRunner::runQueuedTask(std::string_view compactJson,

@@ -31,7 +31,6 @@ public:
     // reported: failures that matter are queued, malformed parts are
     // reported on standard error.
     void runPrintTask(std::string_view utf8Document);
-    void runPrintTask(std::u16string_view document);
 
     // For the retry worker, which must not block on the lock (it has to stay
     // interruptible): a lock that may not own the document mutex.

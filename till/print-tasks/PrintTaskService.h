@@ -22,13 +22,11 @@ public:
           m_worker(m_runner, m_queue, deviceLock, retryInterval) {}
 
     void runPrintTask(std::string_view utf8Document) { m_runner.runPrintTask(utf8Document); }
-    void runPrintTask(std::u16string_view document) { m_runner.runPrintTask(document); }
 
     // Once per process; later calls change nothing.
     void startRetryWorker() { m_worker.start(); }
     // Ends the worker (also done on destruction). Safe from any thread.
     void stopRetryWorker() { m_worker.stop(); }
-    bool retryWorkerStarted() const { return m_worker.started(); }
 
     const PrintTaskRetryQueue& retryQueue() const { return m_queue; }
 

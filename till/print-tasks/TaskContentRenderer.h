@@ -19,7 +19,6 @@ class TaskOutput;
 // printing path does, and stay there.
 class TaskContentRenderer {
 public:
-    static constexpr std::size_t parameterSlotCount = 5;
     // The longest feed one item may ask for, in lines of 7 dots: what one
     // ESC d takes (255 lines, some 22 cm of paper). A longer feed is no
     // receipt's; the item is left out with one diagnostic line, as it would
@@ -34,7 +33,7 @@ public:
     void renderTaskContents(const TaskTarget& target, const std::vector<TaskItem>& items, int printerWidth);
 
 private:
-    using ParameterSlots = std::array<int, parameterSlotCount>;
+    using ParameterSlots = std::array<int, TaskItem::parameterSlotCount>;
 
     void appendText(std::string& buffer, PrinterProfile& profile, const TaskItem& item, int printerWidth,
                     const ParameterSlots& slots);

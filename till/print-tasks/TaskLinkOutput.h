@@ -13,10 +13,10 @@ class TaskLinkOutput {
 public:
     virtual ~TaskLinkOutput() = default;
     // Ok, or PrinterNoAnswer when the printer did not accept the connection.
-    virtual PrintTaskStatus::Code openTaskLink(const std::u16string& address) = 0;
+    virtual PrintTaskStatus::Code openTaskLink(const std::string& address) = 0;
     // One send of all the bytes on the address's link: Ok, or SendFailed.
     // Without a ready link nothing is sent and the answer is Ok.
-    virtual PrintTaskStatus::Code sendOnTaskLink(const std::u16string& address, std::string_view bytes) = 0;
+    virtual PrintTaskStatus::Code sendOnTaskLink(const std::string& address, std::string_view bytes) = 0;
     // Closes and forgets every link the document connected.
     virtual void closeTaskLinks() = 0;
 };

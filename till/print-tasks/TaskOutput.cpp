@@ -2,7 +2,7 @@
 
 namespace kovra {
 
-PrintTaskStatus::Code TaskOutput::openTaskOutput(const TaskTarget& target, const std::u16string& model) {
+PrintTaskStatus::Code TaskOutput::openTaskOutput(const TaskTarget& target, const std::string& model) {
     switch (target.printerType) {
     case TaskTarget::spoolerPrinter:
         return openSpoolerDocument(target.key, model);
@@ -13,16 +13,15 @@ PrintTaskStatus::Code TaskOutput::openTaskOutput(const TaskTarget& target, const
     }
 }
 
-PrintTaskStatus::Code TaskOutput::openSpoolerDocument(const std::u16string& name,
-                                                      const std::u16string& model) {
+PrintTaskStatus::Code TaskOutput::openSpoolerDocument(const std::string& name, const std::string& model) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.isOpen()) {
         if (!session.open(m_spooler, name))
             return PrintTaskStatus::PrinterNotOpened;
-        session.model = model.empty() ? std::u16string(defaultModel) : model;
+        session.model = model.empty() ? std::string(defaultModel) : model;
         m_printers.loadProfile(name, session.model);
     }
-    if (!session.printer->startDocument(documentName).ok()) {
+    if (!session.printer->startDocument(Spooler::documentTitle).ok()) {
         session.close();
         return PrintTaskStatus::DocumentRefused;
     }
@@ -49,7 +48,7 @@ PrintTaskStatus::Code TaskOutput::sendTaskOutput(const TaskTarget& target, std::
     }
 }
 
-void TaskOutput::closeTaskPrinter(const std::u16string& key) {
+void TaskOutput::closeTaskPrinter(const std::string& key) {
     PrinterSession& session = m_printers.findOrCreateSession(key);
     if (!session.isOpen())
         return;

@@ -16,8 +16,7 @@ namespace kovra {
 class TaskOutput {
 public:
     // The model loaded when a task opens a spooler printer without naming one.
-    static constexpr std::u16string_view defaultModel = u"58T";
-    static constexpr std::string_view documentName = "My Document";
+    static constexpr std::string_view defaultModel = "58T";
 
     TaskOutput(PrinterRegistry& printers, Spooler& spooler, TaskLinkOutput& links)
         : m_printers(printers), m_spooler(spooler), m_links(links) {}
@@ -25,20 +24,18 @@ public:
     // Opens the channel: for a spooler printer that is not open yet, opens it
     // and loads the model's profile (the default model when empty); then
     // starts a RAW document and page. A failure leaves the printer closed.
-    PrintTaskStatus::Code openTaskOutput(const TaskTarget& target, const std::u16string& model);
+    PrintTaskStatus::Code openTaskOutput(const TaskTarget& target, const std::string& model);
     // One write or one send of all the bytes: Ok or SendFailed.
     PrintTaskStatus::Code sendTaskOutput(const TaskTarget& target, std::string_view bytes);
     // Ends page and document and closes the key's spooler printer, if open.
-    void closeTaskPrinter(const std::u16string& key);
+    void closeTaskPrinter(const std::string& key);
     void closeTaskLinks() { m_links.closeTaskLinks(); }
 
     // The command set that renders for the key.
-    PrinterProfile& profileOf(const std::u16string& key) {
-        return m_printers.findOrCreateSession(key).profile;
-    }
+    PrinterProfile& profileOf(const std::string& key) { return m_printers.findOrCreateSession(key).profile; }
 
 private:
-    PrintTaskStatus::Code openSpoolerDocument(const std::u16string& name, const std::u16string& model);
+    PrintTaskStatus::Code openSpoolerDocument(const std::string& name, const std::string& model);
 
     PrinterRegistry& m_printers;
     Spooler& m_spooler;

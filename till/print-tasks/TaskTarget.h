@@ -11,8 +11,8 @@ struct TaskTarget {
     static constexpr int spoolerPrinter = 2;
     static constexpr int networkPrinter = 3;
 
-    std::u16string key;
-    std::u16string address;
+    std::string key;
+    std::string address;
     int printerType = 0;
 };
 

@@ -16,20 +16,20 @@ constexpr std::uint32_t dotsPerLine = 7;
 
 } // namespace
 
-Bytes EscPosCommands::encodeText(std::u16string_view text) {
-    const std::string ansi = Codepage::utf16ToAnsi(text);
+Bytes EscPosCommands::encodeText(std::string_view text) {
+    const std::string ansi = Codepage::toGbk(text);
     // The printer receives the text as a C string would carry it.
     const std::size_t end = ansi.find('\0');
     const std::string_view kept = std::string_view(ansi).substr(0, end);
     return Bytes(kept.begin(), kept.end());
 }
 
-Bytes EscPosCommands::sizeCommand(PrinterProfile& profile, std::u16string_view keyword) {
-    if (keyword == u"zoomIn")
+Bytes EscPosCommands::sizeCommand(PrinterProfile& profile, std::string_view keyword) {
+    if (keyword == "zoomIn")
         profile.zoom[2] = profile.zoomBoth;
-    else if (keyword == u"zoomH")
+    else if (keyword == "zoomH")
         profile.zoom[2] = profile.zoomP2;
-    else if (keyword == u"zoomW")
+    else if (keyword == "zoomW")
         profile.zoom[2] = profile.zoomP1;
     return bytesOf(profile.zoom);
 }
@@ -70,7 +70,7 @@ Bytes EscPosCommands::drawerPulse(DrawerPulse& pulse, std::int32_t m, std::int32
     return bytesOf(pulse.bytes);
 }
 
-std::vector<Bytes> EscPosCommands::tagLine(std::u16string_view text) {
+std::vector<Bytes> EscPosCommands::tagLine(std::string_view text) {
     Bytes line = encodeText(text);
     // An empty line goes out as a 00, which the printers ignore, rather than
     // as a write of no bytes.

@@ -21,12 +21,12 @@ class EscPosCommands {
 public:
     // GBK bytes of the text, '?' for characters GBK lacks, cut at the first
     // zero byte (so at a U+0000). No line end is added.
-    static Bytes encodeText(std::u16string_view text);
+    static Bytes encodeText(std::string_view text);
 
     // Zoom command with its size byte from the keyword: "zoomIn" double width
     // and height, "zoomH" double height, "zoomW" double width (exact, case
     // sensitive); any other keyword keeps the byte it last had.
-    static Bytes sizeCommand(PrinterProfile& profile, std::u16string_view keyword);
+    static Bytes sizeCommand(PrinterProfile& profile, std::string_view keyword);
     // Zoom command with size byte 0.
     static Bytes normalSizeCommand(PrinterProfile& profile);
 
@@ -45,7 +45,7 @@ public:
 
     // One tag line as its two writes: the text's bytes (a single 00 for an
     // empty text), then CR LF.
-    static std::vector<Bytes> tagLine(std::u16string_view text);
+    static std::vector<Bytes> tagLine(std::string_view text);
 };
 
 } // namespace kovra

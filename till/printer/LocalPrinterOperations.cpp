@@ -1,6 +1,5 @@
 #include "till/printer/LocalPrinterOperations.h"
 
-#include "platform/text/Codepage.h"
 #include "till/printer/EscPosCommands.h"
 
 #include <string>
@@ -9,12 +8,11 @@ namespace kovra {
 
 namespace {
 
-constexpr std::string_view documentTitle = "My Document";
 constexpr std::string_view openFailedText = "开启打印机失败！";
 
 } // namespace
 
-PrinterSession* LocalPrinterOperations::openSession(const std::u16string& name) {
+PrinterSession* LocalPrinterOperations::openSession(const std::string& name) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     return session.isOpen() ? &session : nullptr;
 }
@@ -23,11 +21,11 @@ void LocalPrinterOperations::fail(std::string_view caption, std::string_view tex
     m_messageBox.show(caption, text, MessageBoxButtons::Ok);
 }
 
-bool LocalPrinterOperations::openPrinter(const std::u16string& name) {
+bool LocalPrinterOperations::openPrinter(const std::string& name) {
     return m_printers.findOrCreateSession(name).open(m_spooler, name);
 }
 
-bool LocalPrinterOperations::openPrinterWithModel(const std::u16string& name, const std::u16string& model) {
+bool LocalPrinterOperations::openPrinter(const std::string& name, const std::string& model) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.open(m_spooler, name))
         return false;
@@ -36,18 +34,18 @@ bool LocalPrinterOperations::openPrinterWithModel(const std::u16string& name, co
     return true;
 }
 
-void LocalPrinterOperations::closeCurPrinter(const std::u16string& name) {
+void LocalPrinterOperations::closePrinter(const std::string& name) {
     if (m_printers.findOrCreateSession(name).isOpen())
         m_printers.remove(name);
 }
 
-bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
+bool LocalPrinterOperations::startDocument(const std::string& name) {
     PrinterSession& session = m_printers.findOrCreateSession(name);
     if (!session.isOpen() && !session.open(m_spooler, name)) {
-        fail(Codepage::utf16ToUtf8(name), openFailedText);
+        fail(name, openFailedText);
         return false;
     }
-    const SpoolerStatus document = session.printer->startDocument(documentTitle);
+    const SpoolerStatus document = session.printer->startDocument(Spooler::documentTitle);
     // A message box gives up the DeviceLock while it is open (another
     // thread may print meanwhile, even on this printer): clean up first,
     // then tell, and touch the session no more.
@@ -66,7 +64,7 @@ bool LocalPrinterOperations::startPrintTask(const std::u16string& name) {
     return true;
 }
 
-bool LocalPrinterOperations::endPrintTask(const std::u16string& name) {
+bool LocalPrinterOperations::endDocument(const std::string& name) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -80,8 +78,8 @@ bool LocalPrinterOperations::endPrintTask(const std::u16string& name) {
     return ended;
 }
 
-bool LocalPrinterOperations::printText(const std::u16string& name, const std::u16string& text,
-                                       const std::optional<std::u16string>& sizeKeyword) {
+bool LocalPrinterOperations::printText(const std::string& name, const std::string& text,
+                                       const std::optional<std::string>& sizeKeyword) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -92,7 +90,7 @@ bool LocalPrinterOperations::printText(const std::u16string& name, const std::u1
     return true;
 }
 
-bool LocalPrinterOperations::printTagContent(const std::u16string& name, const std::u16string& text) {
+bool LocalPrinterOperations::printTagLine(const std::string& name, const std::string& text) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -101,7 +99,7 @@ bool LocalPrinterOperations::printTagContent(const std::u16string& name, const s
     return true;
 }
 
-bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<bool> alternative) {
+bool LocalPrinterOperations::cutPaper(const std::string& name, std::optional<bool> alternative) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -110,7 +108,7 @@ bool LocalPrinterOperations::cutPaper(const std::u16string& name, std::optional<
     return true;
 }
 
-bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t lines) {
+bool LocalPrinterOperations::rollPaper(const std::string& name, std::int32_t lines) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;
@@ -119,8 +117,8 @@ bool LocalPrinterOperations::rollPaper(const std::u16string& name, std::int32_t 
     return true;
 }
 
-bool LocalPrinterOperations::openCashDraw(const std::u16string& name,
-                                          const std::optional<DrawerParameters>& parameters) {
+bool LocalPrinterOperations::openCashDrawer(const std::string& name,
+                                            const std::optional<DrawerParameters>& parameters) {
     PrinterSession* session = openSession(name);
     if (!session)
         return false;

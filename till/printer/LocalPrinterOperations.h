@@ -30,34 +30,34 @@ public:
                            DrawerPulse& drawerPulse)
         : m_printers(printers), m_spooler(spooler), m_messageBox(messageBox), m_drawerPulse(drawerPulse) {}
 
-    bool openPrinter(const std::u16string& name);
+    bool openPrinter(const std::string& name);
     // Opens and, once open, remembers the model and loads its profile.
-    bool openPrinterWithModel(const std::u16string& name, const std::u16string& model);
+    bool openPrinter(const std::string& name, const std::string& model);
     // Closes an open printer and forgets its entry and profile; a closed one is
     // left alone.
-    void closeCurPrinter(const std::u16string& name);
+    void closePrinter(const std::string& name);
 
     // Opens the printer if needed and starts a RAW document and its page;
     // failures are shown to the user and leave the printer closed.
-    bool startPrintTask(const std::u16string& name);
+    bool startDocument(const std::string& name);
     // Ends page and document and closes the printer, whatever the answers.
     // False when the spooler did not print the document, an empty one
     // included: the CUPS spooler drops a task that received no byte.
-    bool endPrintTask(const std::u16string& name);
+    bool endDocument(const std::string& name);
 
     // Size command (only with a keyword), the text, back to normal size.
-    bool printText(const std::u16string& name, const std::u16string& text,
-                   const std::optional<std::u16string>& sizeKeyword);
-    bool printTagContent(const std::u16string& name, const std::u16string& text);
+    bool printText(const std::string& name, const std::string& text,
+                   const std::optional<std::string>& sizeKeyword);
+    bool printTagLine(const std::string& name, const std::string& text);
     // nullopt: write nothing (but still answer whether the printer is open).
-    bool cutPaper(const std::u16string& name, std::optional<bool> alternative);
-    bool rollPaper(const std::u16string& name, std::int32_t lines);
+    bool cutPaper(const std::string& name, std::optional<bool> alternative);
+    bool rollPaper(const std::string& name, std::int32_t lines);
     // Without parameters the drawer pulse goes out as it stands.
-    bool openCashDraw(const std::u16string& name, const std::optional<DrawerParameters>& parameters);
+    bool openCashDrawer(const std::string& name, const std::optional<DrawerParameters>& parameters);
 
 private:
     // The open session of the name, or null when its printer is not open.
-    PrinterSession* openSession(const std::u16string& name);
+    PrinterSession* openSession(const std::string& name);
     void fail(std::string_view caption, std::string_view text);
 
     PrinterRegistry& m_printers;

@@ -2,20 +2,20 @@
 
 namespace kovra {
 
-PrinterSession& PrinterRegistry::findOrCreateSession(const std::u16string& key) {
+PrinterSession& PrinterRegistry::findOrCreateSession(const std::string& key) {
     return m_sessions[key];
 }
 
-void PrinterRegistry::remove(const std::u16string& key) {
+void PrinterRegistry::remove(const std::string& key) {
     m_sessions.erase(key);
 }
 
-void PrinterRegistry::loadProfile(const std::u16string& key, std::u16string_view model) {
+void PrinterRegistry::loadProfile(const std::string& key, std::string_view model) {
     findOrCreateSession(key).profile = m_profiles.read(model);
 }
 
 void PrinterRegistry::reloadKitchenProfile() {
-    loadProfile(std::u16string(kitchenKey), kitchenModel);
+    loadProfile(std::string(kitchenKey), kitchenModel);
 }
 
 void PrinterRegistry::closeAllPrinters() {

@@ -18,26 +18,26 @@ class PrinterRegistry {
 public:
     // The key whose command set every network (kitchen) printer uses, and the
     // model it is loaded from on each new JavaScript context.
-    static constexpr std::u16string_view kitchenKey = u"MULTIKITCHEN";
-    static constexpr std::u16string_view kitchenModel = u"8007M";
+    static constexpr std::string_view kitchenKey = "MULTIKITCHEN";
+    static constexpr std::string_view kitchenModel = "8007M";
 
     explicit PrinterRegistry(ProfileDirectory profiles = ProfileDirectory())
         : m_profiles(std::move(profiles)) {}
 
     // The key's entry, created closed with an all-zero profile when missing.
     // The reference stays valid until the entry is removed.
-    PrinterSession& findOrCreateSession(const std::u16string& key);
-    bool contains(const std::u16string& key) const { return m_sessions.contains(key); }
+    PrinterSession& findOrCreateSession(const std::string& key);
+    bool contains(const std::string& key) const { return m_sessions.contains(key); }
     std::size_t size() const { return m_sessions.size(); }
     // Removes the entry, closing its printer.
-    void remove(const std::u16string& key);
+    void remove(const std::string& key);
 
     // Replaces the key's command set with the model's (from zeros). The
     // entry's printer and model are left as they are.
-    void loadProfile(const std::u16string& key, std::u16string_view model);
+    void loadProfile(const std::string& key, std::string_view model);
     // Reloads "MULTIKITCHEN" from "8007M", undoing what printing wrote into it.
     void reloadKitchenProfile();
-    PrinterProfile& kitchenProfile() { return findOrCreateSession(std::u16string(kitchenKey)).profile; }
+    PrinterProfile& kitchenProfile() { return findOrCreateSession(std::string(kitchenKey)).profile; }
 
     // Closes every open printer and keeps the entries and their profiles.
     void closeAllPrinters();
@@ -51,7 +51,7 @@ public:
 
 private:
     ProfileDirectory m_profiles;
-    std::map<std::u16string, PrinterSession> m_sessions;
+    std::map<std::string, PrinterSession> m_sessions;
 };
 
 } // namespace kovra

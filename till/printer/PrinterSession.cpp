@@ -1,14 +1,12 @@
 #include "till/printer/PrinterSession.h"
 
-#include "platform/text/Codepage.h"
-
 namespace kovra {
 
-bool PrinterSession::open(Spooler& spooler, const std::u16string& name) {
+bool PrinterSession::open(Spooler& spooler, const std::string& name) {
     // Replacing a handle without closing it would leave its connection (and
     // any document on it) dangling until the process ends.
     close();
-    printer = spooler.open(Codepage::utf16ToUtf8(name));
+    printer = spooler.open(name);
     return isOpen();
 }
 

@@ -19,7 +19,7 @@ inline constexpr PageId noPage = 0;
 // command set outlives closing and reopening the printer.
 struct PrinterSession {
     std::unique_ptr<SpoolerPrinter> printer;
-    std::u16string model;
+    std::string model;
     PrinterProfile profile;
     // The page whose call opened the printer: its documents going away close
     // it, another page's do not.
@@ -30,7 +30,7 @@ struct PrinterSession {
     // Opens the printer of that name; a printer already open under this key is
     // closed first, so its connection is not leaked. False (and closed) when
     // the spooler cannot open it.
-    bool open(Spooler& spooler, const std::u16string& name);
+    bool open(Spooler& spooler, const std::string& name);
     // Closes the printer if open, ending a document still in progress.
     void close() {
         printer.reset();

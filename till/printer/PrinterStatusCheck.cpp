@@ -1,7 +1,5 @@
 #include "till/printer/PrinterStatusCheck.h"
 
-#include "platform/text/Codepage.h"
-
 #include <array>
 #include <string_view>
 #include <utility>
@@ -69,10 +67,10 @@ bool PrinterStatusCheck::isInError(const PrinterCondition& condition) {
     return false;
 }
 
-bool PrinterStatusCheck::isFine(const std::u16string& printerName) {
+bool PrinterStatusCheck::isFine(const std::string& printerName) {
     if (!m_printers.findOrCreateSession(printerName).isOpen())
         return true;
-    const std::optional<PrinterCondition> condition = m_queues.condition(Codepage::utf16ToUtf8(printerName));
+    const std::optional<PrinterCondition> condition = m_queues.condition(printerName);
     return !condition || !isInError(*condition);
 }
 

@@ -48,7 +48,7 @@ public:
     // Under the DeviceLock. True unless the printer, open under this name, or
     // a job it is printing reports an error; a printer that is not open, or
     // whose status cannot be read, counts as fine.
-    bool isFine(const std::u16string& printerName);
+    bool isFine(const std::string& printerName);
 
     static std::uint32_t printerStatus(const std::vector<std::string>& reasons);
     static std::uint32_t jobStatus(const PrinterCondition::Job& job);

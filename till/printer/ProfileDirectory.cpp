@@ -22,7 +22,7 @@ constexpr std::string_view profileExtension = ".ini";
 // (its low 8 bits) from byte 0 on. Empty items are skipped rather than read as
 // 0, numbers past the command's width are ignored, missing ones stay 0.
 void readByteList(const IniFile& file, std::string_view section, std::span<Byte> command) {
-    const std::string list = Codepage::utf8ToAnsi(file.text(section, "cmd"));
+    const std::string list = Codepage::toGbk(file.text(section, "cmd"));
     std::size_t filled = 0;
     std::size_t start = 0;
     while (start <= list.size() && filled < command.size()) {
@@ -183,19 +183,19 @@ private:
 ProfileDirectory::ProfileDirectory(std::string folder, std::chrono::milliseconds recheckInterval)
     : m_folder(std::move(folder)), m_parsed(std::make_shared<ParsedProfiles>(recheckInterval)) {}
 
-bool ProfileDirectory::isSafeModelName(std::u16string_view model) {
+bool ProfileDirectory::isSafeModelName(std::string_view model) {
     // A NUL would end the path early when the file is opened, so that
     // "notes.txt" + NUL reads "dev/notes.txt" instead of a profile.
-    return model.find(u'/') == std::u16string_view::npos && model.find(u'\\') == std::u16string_view::npos &&
-           model.find(u"..") == std::u16string_view::npos && model.find(u'\0') == std::u16string_view::npos;
+    return model.find('/') == std::string_view::npos && model.find('\\') == std::string_view::npos &&
+           model.find("..") == std::string_view::npos && model.find('\0') == std::string_view::npos;
 }
 
-std::string ProfileDirectory::pathOf(std::u16string_view model) const {
-    const std::string name = model.empty() ? std::string("normal") : Codepage::utf16ToUtf8(model);
+std::string ProfileDirectory::pathOf(std::string_view model) const {
+    const std::string name = model.empty() ? std::string("normal") : std::string(model);
     return m_folder + "/" + name + std::string(profileExtension);
 }
 
-PrinterProfile ProfileDirectory::read(std::u16string_view model) const {
+PrinterProfile ProfileDirectory::read(std::string_view model) const {
     if (!isSafeModelName(model))
         return PrinterProfile();
     const std::string path = pathOf(model);

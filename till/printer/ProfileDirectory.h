@@ -32,7 +32,7 @@ public:
     // it changed (or another file took its path) since it was last read;
     // a change within the recheck interval after the file was last looked
     // at shows once the interval has passed.
-    PrinterProfile read(std::u16string_view model) const;
+    PrinterProfile read(std::string_view model) const;
 
     // The models that have a profile file (UTF-8 names without ".ini"), in the
     // order the file system lists them; empty when there is none or no folder.
@@ -41,12 +41,12 @@ public:
     // False for a name holding a path separator, ".." or a NUL character:
     // such a name would reach files outside the folder, or a file of another
     // name.
-    static bool isSafeModelName(std::u16string_view model);
+    static bool isSafeModelName(std::string_view model);
 
     const std::string& folder() const { return m_folder; }
 
 private:
-    std::string pathOf(std::u16string_view model) const;
+    std::string pathOf(std::string_view model) const;
 
     std::string m_folder;
     // Shared by copies of the directory: entries are told apart by the file

@@ -11,7 +11,7 @@ constexpr unsigned widePaperWidth = 576;   // 80 mm paper
 
 } // namespace
 
-bool LogoPrinter::printLogo(const std::u16string& key, std::string_view base64Image) {
+bool LogoPrinter::printLogo(const std::string& key, std::string_view base64Image) {
     return printPackedLogo(key, packLogo(base64Image));
 }
 
@@ -19,7 +19,7 @@ PackedRows LogoPrinter::packLogo(std::string_view base64Image) {
     return RasterImage::packRows(Bitmap::decodeBase64Image(base64Image).toOneBit());
 }
 
-bool LogoPrinter::printPackedLogo(const std::u16string& key, const PackedRows& rows) {
+bool LogoPrinter::printPackedLogo(const std::string& key, const PackedRows& rows) {
     if (!rows.hasPixels())
         return false;
     PrinterSession& session = m_printers.findOrCreateSession(key);
@@ -29,7 +29,7 @@ bool LogoPrinter::printPackedLogo(const std::u16string& key, const PackedRows& r
     return !stream.empty() && session.printer->write(stream);
 }
 
-bool LogoPrinter::checkImage(std::string_view base64Image) {
+bool LogoPrinter::fitsPaperWidth(std::string_view base64Image) {
     const unsigned width = Bitmap::decodeBase64Image(base64Image).width();
     return width == narrowPaperWidth || width == widePaperWidth;
 }

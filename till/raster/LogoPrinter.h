@@ -21,7 +21,7 @@ public:
     // the spooler refused the write. The page itself is answered true
     // whatever happened, as it has always been; callers that can act on a
     // failure use this answer. Both steps below, one after the other.
-    bool printLogo(const std::u16string& key, std::string_view base64Image);
+    bool printLogo(const std::string& key, std::string_view base64Image);
 
     // The slow part, decoding, dithering and packing the image (tens of
     // milliseconds for a full-width logo). It touches no printer, profile or
@@ -31,11 +31,11 @@ public:
     // The quick part, under the DeviceLock: the rows framed into bands with
     // the key's command set and written to its open printer. False, and the
     // key not even looked up, for no rows.
-    bool printPackedLogo(const std::u16string& key, const PackedRows& rows);
+    bool printPackedLogo(const std::string& key, const PackedRows& rows);
 
     // True when the text is an image exactly 384 or 576 pixels wide (the two
     // paper widths). Takes no lock.
-    static bool checkImage(std::string_view base64Image);
+    static bool fitsPaperWidth(std::string_view base64Image);
 
 private:
     PrinterRegistry& m_printers;

@@ -4,8 +4,9 @@
 #include "browser/LoadError.h"
 #include "browser/PrimaryMonitor.h"
 #include "platform/cups/CupsUnfinishedJobs.h"
-#include "platform/dialogs/DialogAutomation.h"
 #include "platform/system/Diagnostics.h"
+#include "platform/dialogs/DialogAutomation.h"
+#include "platform/cups/Spooler.h"
 #include "till/bridge/BridgeProtocol.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@ namespace kovra {
 namespace {
 
 constexpr char openerKey[] = "kovra-opener-window";
-// The name that every spooler document of the till bears.
-constexpr char tillDocumentName[] = "My Document";
 
 // Unattended runs answer the page's "leave this page?" question themselves,
 // like any other dialog; a person gets the engine's own dialog.
@@ -213,7 +212,7 @@ void TillClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminati
         // A ticket the dead process was sending can never print whole. Asked
         // before the page is loaded again, so that no new ticket is mistaken
         // for one of the dead process's.
-        CupsUnfinishedJobs::cancel(tillDocumentName);
+        CupsUnfinishedJobs::cancel(Spooler::documentTitle);
     }
     if (view != m_mainBrowser) {
         // The popups shared the dead process; the till page opens again
