@@ -1,11 +1,13 @@
 #include "bench/BenchLogo.h"
 
 #include <FreeImage.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kovra::bench {
 
@@ -41,6 +43,48 @@ BYTE channel(double level) {
     return static_cast<BYTE>(std::lround(level * 255.0));
 }
 
+// Opaque in the middle, fading to fully transparent at the edges, so that
+// every alpha value occurs.
+double opacity(unsigned x, unsigned y) {
+    const double edge = std::min({x, y, logoWidth - 1 - x, logoHeight - 1 - y}) / 96.0;
+    return std::clamp(edge, 0.0, 1.0);
+}
+
+void appendToString(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+// Big-endian 16-bit grey and alpha, as a PNG row holds them.
+std::vector<png_byte> greyAlpha16Row(unsigned y) {
+    std::vector<png_byte> row(logoWidth * 4);
+    for (unsigned x = 0; x < logoWidth; ++x) {
+        const auto grey = static_cast<unsigned>(std::lround(shade(x, y) * 65535.0));
+        const auto alpha = static_cast<unsigned>(std::lround(opacity(x, y) * 65535.0));
+        row[x * 4] = static_cast<png_byte>(grey >> 8);
+        row[x * 4 + 1] = static_cast<png_byte>(grey);
+        row[x * 4 + 2] = static_cast<png_byte>(alpha >> 8);
+        row[x * 4 + 3] = static_cast<png_byte>(alpha);
+    }
+    return row;
+}
+
+std::string base64Of(const std::string& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string encoded;
+    encoded.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            group = (group << 8) | (k < left ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k)
+            encoded += k <= left ? alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    }
+    return encoded;
+}
+
 } // namespace
 
 std::string benchLogoPng() {
@@ -65,19 +109,30 @@ std::string benchLogoPng() {
 }
 
 std::string benchLogoBase64() {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string png = benchLogoPng();
-    std::string encoded;
-    encoded.reserve((png.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < png.size(); i += 3) {
-        const std::size_t left = std::min<std::size_t>(3, png.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t k = 0; k < 3; ++k)
-            group = (group << 8) | (k < left ? static_cast<unsigned char>(png[i + k]) : 0u);
-        for (std::size_t k = 0; k < 4; ++k)
-            encoded += k <= left ? alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+    return base64Of(benchLogoPng());
+}
+
+std::string benchGreyAlpha16LogoPng() {
+    std::string file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    // Without a jump buffer of its own, libpng aborts on an error: fine for
+    // a bench, whose picture is fixed.
+    png_set_write_fn(png, &file, appendToString, flushNothing);
+    png_set_IHDR(png, info, logoWidth, logoHeight, 16, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (unsigned y = 0; y < logoHeight; ++y) {
+        std::vector<png_byte> row = greyAlpha16Row(y);
+        png_write_row(png, row.data());
     }
-    return encoded;
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return file;
+}
+
+std::string benchGreyAlpha16LogoBase64() {
+    return base64Of(benchGreyAlpha16LogoPng());
 }
 
 } // namespace kovra::bench

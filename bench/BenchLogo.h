@@ -13,4 +13,10 @@ std::string benchLogoPng();
 // The PNG as the page passes it: Base64 without line breaks.
 std::string benchLogoBase64();
 
+// The same picture as a 16-bit grey PNG with an alpha channel (PNG colour
+// type 4), fading out towards its edges: the layout that takes the longest
+// way to the dither (16 bits cut to 8, alpha composed over the paper).
+std::string benchGreyAlpha16LogoPng();
+std::string benchGreyAlpha16LogoBase64();
+
 } // namespace kovra::bench

@@ -54,6 +54,39 @@ void logoFreeImageDecodeAndDither(benchmark::State& state) {
 }
 BENCHMARK(logoFreeImageDecodeAndDither)->Unit(benchmark::kMillisecond);
 
+// The same for a 16-bit grey logo with alpha. FreeImage reads it as 16-bit
+// RGBA; its own way to a dither is to cut that to 8 bits a channel and to
+// compose it over white, which is the floor here.
+void logoGreyAlpha16ToRasterBands(benchmark::State& state) {
+    BenchDevices& bench = devicesWithOpenPrinter();
+    const std::string logo = kovra::bench::benchGreyAlpha16LogoBase64();
+    for (auto _ : state) {
+        bench.call("printLogo", {text("Counter"), text(logo)});
+        benchmark::DoNotOptimize(bench.spooler.lastWrite().data());
+    }
+    state.counters["bytes"] = static_cast<double>(bench.spooler.lastWrite().size());
+}
+BENCHMARK(logoGreyAlpha16ToRasterBands)->Unit(benchmark::kMillisecond);
+
+void logoGreyAlpha16FreeImageDecodeCompositeAndDither(benchmark::State& state) {
+    std::string png = kovra::bench::benchGreyAlpha16LogoPng();
+    RGBQUAD white{255, 255, 255, 0};
+    for (auto _ : state) {
+        FIMEMORY* memory = FreeImage_OpenMemory(reinterpret_cast<BYTE*>(png.data()), png.size());
+        FIBITMAP* decoded = FreeImage_LoadFromMemory(FIF_PNG, memory, PNG_DEFAULT);
+        FIBITMAP* eightBits = FreeImage_ConvertTo32Bits(decoded);
+        FIBITMAP* onWhite = FreeImage_Composite(eightBits, FALSE, &white, nullptr);
+        FIBITMAP* dithered = FreeImage_Dither(onWhite, FID_FS);
+        benchmark::DoNotOptimize(FreeImage_GetBits(dithered));
+        FreeImage_Unload(dithered);
+        FreeImage_Unload(onWhite);
+        FreeImage_Unload(eightBits);
+        FreeImage_Unload(decoded);
+        FreeImage_CloseMemory(memory);
+    }
+}
+BENCHMARK(logoGreyAlpha16FreeImageDecodeCompositeAndDither)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -73,6 +73,10 @@ def main():
          [ratio(get(("logo", "peer")), get(("logo", "project")), "peer/project"),
           ratio(get(("logo", "project")), get(("logo", "floor")), "project/floor")],
          "peer/project ≥ 3×, project/floor ≤ 1.2×"),
+        ("  the same as 16-bit grey with alpha", seconds(get(("logo_grey_alpha_16", "project"))), "-",
+         seconds(get(("logo_grey_alpha_16", "floor"))),
+         [ratio(get(("logo_grey_alpha_16", "project")), get(("logo_grey_alpha_16", "floor")), "project/floor")],
+         "project/floor ≤ 1.2×"),
         ("Printer search, /24, silent hosts", seconds(get(("discovery24", "project"))),
          seconds(get(("discovery24", "nmap"))), "-",
          [ratio(get(("discovery24", "nmap")), get(("discovery24", "project")), "peer/project")],
@@ -117,6 +121,7 @@ def main():
         result = {
             "receipt": pair("receipt", "project", "peer", "floor"),
             "logo": pair("logo", "project", "peer", "floor"),
+            "logo_grey_alpha_16": pair("logo_grey_alpha_16", "project", "floor"),
             "discovery24": pair("discovery24", "project", "nmap"),
             "discovery16": {"project": None if over_limit else discovery16},
             "page_to_printer": pair("page_to_printer", "project", "raw"),

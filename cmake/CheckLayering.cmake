@@ -20,7 +20,7 @@ set(KOVRA_LAYERS
     "till/print-tasks|till/print-tasks/|till/print-task-documents/|till/raster/|till/printer/|platform/"
     # Network printers implement the print tasks' link output.
     "till/network-printers|till/network-printers/|till/print-tasks/|till/printer/|platform/"
-    "till/peripherals|till/peripherals/|platform/"
+    "till/peripherals|till/peripherals/|till/printer/|platform/"
     "till/virtual-printer|till/virtual-printer/|till/preview/|platform/"
     # What both programs' browsers share: GLib and page scripts, no device.
     "browser|browser/|platform/"

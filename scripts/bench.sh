@@ -121,6 +121,9 @@ bench_logo() {
         peer=$(cd "$build/peers" && node logo-peer.mjs "$work/logo.png" | python3 -c 'import json,sys; print(json.load(sys.stdin)["seconds"])')
         floor=$(benchmark_seconds "$build/bench/kovra_bench_logo" logoFreeImageDecodeAndDither 1)
         record "{\"logo\": {\"project\": ${project:-null}, \"peer\": ${peer:-null}, \"floor\": ${floor:-null}}}"
+        project=$(benchmark_seconds "$build/bench/kovra_bench_logo" logoGreyAlpha16ToRasterBands 1)
+        floor=$(benchmark_seconds "$build/bench/kovra_bench_logo" logoGreyAlpha16FreeImageDecodeCompositeAndDither 1)
+        record "{\"logo_grey_alpha_16\": {\"project\": ${project:-null}, \"floor\": ${floor:-null}}}"
     done
 }
 

@@ -1,4 +1,5 @@
 #include "till/printer/EscPosCommands.h"
+#include "till/printer/DrawerPulse.h"
 
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/TestProfiles.h"
@@ -119,6 +120,108 @@ TEST(EscPosCommandsTest, TagLineIsTextThenCrLfAsTwoPieces) {
     EXPECT_EQ(hex(EscPosCommands::tagLine("")), "[00] [0D 0A]") << "an empty text is one 00";
     EXPECT_EQ(hex(EscPosCommands::tagLine(std::string("\0A", 2))), "[00] [0D 0A]")
         << "a text that encodes to nothing is sent as an empty one";
+}
+
+PrinterProfile allCommandsProfile() {
+    PrinterProfile profile;
+    profile.roll = {0x1B, 0x4A, 0x00};
+    profile.cut = {0x1D, 0x56, 0x42};
+    profile.cutP = 1;
+    profile.zoom = {0x1D, 0x21, 0x00};
+    profile.align = {0x1B, 0x61, 0x00};
+    profile.img = {0x1D, 0x76, 0x30, 0x07, 0x07, 0x07, 0x18, 0x07};
+    profile.imgPrint = {0x1B, 0x4A, 0x18};
+    profile.cashdraw = {0x1B, 0x70, 0x00, 0x00, 0x00};
+    profile.beep = {0x1B, 0x42, 0x03, 0x02, 0x00};
+    return profile;
+}
+
+// Every command appended to a buffer that holds an "x" already: a command
+// must extend what is there, never replace it.
+TEST(EscPosCommandsTest, CommandBytes) {
+    using Append = void (*)(Bytes&, PrinterProfile&);
+    struct Case {
+        Append append;
+        const char* expected;
+        const char* reason;
+    } const cases[] = {
+        {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::initialise; }, "78 1B 40", "ESC @"},
+        {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::lineEnd; }, "78 0D 0A", "CR LF"},
+        {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::kitchenAlert; }, "78 1B 43 03 01 01",
+         "the kitchen alert ESC C 3 1 1"},
+        {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::errorStatusRequest; }, "78 10 04 03",
+         "DLE EOT 3: the error status"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendSize(out, p, 0x11); }, "78 1D 21 11",
+         "zoom with the size byte given"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendAlignment(out, p, 2); }, "78 1B 61 02",
+         "alignment with the byte given"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendCut(out, p); }, "78 1D 56 42",
+         "cut as it stands: no alternative byte written"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendCashDrawer(out, p, 0x100, -1, 0x1232); },
+         "78 1B 70 00 FF 32", "the profile's drawer command, low 8 bits of m, t1, t2"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendBeep(out, p); }, "78 1B 42 03 02 00",
+         "beep as the profile has it"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendRasterBandHeader(out, p, 0x148); },
+         "78 1D 76 30 00 48 01 18 00",
+         "band header: m 0 and the row bytes whatever the profile has there, the profile's band height"},
+        {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendRasterBandPrint(out, p); }, "78 1B 4A 18",
+         "the profile's band print command"},
+    };
+    for (const Case& c : cases) {
+        PrinterProfile profile = allCommandsProfile();
+        Bytes out = "x";
+        c.append(out, profile);
+        EXPECT_EQ(hex(out), c.expected) << c.reason;
+    }
+}
+
+TEST(EscPosCommandsTest, TaskFeed) {
+    struct Case {
+        Byte p1;
+        Byte p2;
+        int lines;
+        const char* expected;
+        const char* reason;
+    } const cases[] = {
+        {0, 0, 3, "1B 4A 15", "3 x 7 dots"},
+        {0, 0, 23, "1B 4A 46 1B 4A 46 1B 4A 15", "two steps of ten lines (70 dots), then 3 x 7"},
+        {0, 0, 20, "1B 4A 46 1B 4A 46", "whole tens: no step for the units"},
+        {0, 0, 0, "", "nothing to feed"},
+        {0, 2, 1, "1B 4A 00 1B 4A 00 1B 4A 07", "p1 0 still pre-feeds p2 times, by 0 dots"},
+        {3, 200, 1, "1B 4A 07", "p2 200 is negative as a signed byte: no pre-feed"},
+        {40, 1, 1, "1B 4A 18 1B 4A 07", "40 x 7 = 280 kept to 8 bits"},
+    };
+    for (const Case& c : cases) {
+        PrinterProfile profile;
+        profile.roll = {0x1B, 0x4A, 0x00};
+        profile.rollP1 = c.p1;
+        profile.rollP2 = c.p2;
+        Bytes out;
+        EscPosCommands::appendTaskFeed(out, profile, c.lines);
+        EXPECT_EQ(hex(out), c.expected) << c.reason;
+    }
+}
+
+TEST(EscPosCommandsTest, DotFeedTakesTheAmountAsDots) {
+    struct Case {
+        Byte p1;
+        Byte p2;
+        std::int32_t dots;
+        const char* expected;
+        const char* reason;
+    } const cases[] = {
+        {0, 0, 3, "[1B 4A 03]", "3 dots, not 3 lines"},
+        {3, 2, 4, "[1B 4A 15] [1B 4A 15] [1B 4A 04]", "the same pre-feed as a line feed"},
+        {0, 0, 0x1FF, "[1B 4A FF]", "8 bits kept"},
+    };
+    for (const Case& c : cases) {
+        PrinterProfile profile;
+        profile.roll = {0x1B, 0x4A, 0x00};
+        profile.rollP1 = c.p1;
+        profile.rollP2 = c.p2;
+        EXPECT_EQ(hex(EscPosCommands::dotFeedCommands(profile, c.dots)), c.expected) << c.reason;
+        EXPECT_EQ(profile.roll[2], static_cast<Byte>(c.dots)) << "the amount stays in the profile";
+    }
 }
 
 } // namespace

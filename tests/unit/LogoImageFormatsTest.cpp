@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <functional>
 
 namespace kovra {
@@ -181,6 +182,54 @@ TEST(LogoImageFormatsTest, HalfTransparentInkIsBlendedWithThePaper) {
                     width, height, [](unsigned, unsigned) { return static_cast<unsigned char>(255); }))));
     EXPECT_GT(dots, width * height * 4 / 10);
     EXPECT_LT(dots, width * height * 6 / 10);
+}
+
+// Colour at every alpha level, the pixels' own bits varying from one to the
+// next (a fixed pseudo-random sequence): every step on the way to the dither
+// (16 bits cut to 8, composition over white, colour to grey) shows in the dots.
+template <typename Pixel>
+FIBITMAP* colourAtEveryAlpha(FREE_IMAGE_TYPE type, unsigned bitsPerPixel) {
+    FIBITMAP* bitmap = FreeImage_AllocateT(type, width, height, static_cast<int>(bitsPerPixel));
+    std::uint32_t state = 12345;
+    for (unsigned row = 0; row < height; ++row) {
+        auto* line = reinterpret_cast<Pixel*>(FreeImage_GetScanLine(bitmap, static_cast<int>(row)));
+        for (unsigned column = 0; column < width * 4; ++column) {
+            state = state * 1664525u + 1013904223u;
+            line[column] = static_cast<Pixel>(state >> 16);
+        }
+    }
+    if (type == FIT_BITMAP)
+        FreeImage_SetTransparent(bitmap, TRUE);
+    return bitmap;
+}
+
+// What FreeImage's own steps make of a picture with alpha: 8 bits a channel,
+// composed over white, dithered.
+std::string freeImageRaster(FIBITMAP* image) {
+    FIBITMAP* eightBits = FreeImage_ConvertTo32Bits(image);
+    RGBQUAD white{255, 255, 255, 0};
+    FIBITMAP* onWhite = FreeImage_Composite(eightBits, FALSE, &white, nullptr);
+    FreeImage_Unload(eightBits);
+    Bitmap dithered(FreeImage_Dither(onWhite, FID_FS));
+    FreeImage_Unload(onWhite);
+    return RasterImage::encodeRaster(rasterProfile(), dithered);
+}
+
+TEST(LogoImageFormatsTest, PartlyTransparentColourPrintsAsFreeImageComposesIt) {
+    struct Case {
+        const char* name;
+        std::function<FIBITMAP*()> make;
+    } const cases[] = {
+        {"64-bit RGBA PNG", [] { return colourAtEveryAlpha<WORD>(FIT_RGBA16, 64); }},
+        {"32-bit RGBA PNG", [] { return colourAtEveryAlpha<BYTE>(FIT_BITMAP, 32); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FIBITMAP* image = c.make();
+        const std::string expected = freeImageRaster(image);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(rasterOf(TestImages::base64(image)), expected);
+    }
 }
 
 } // namespace

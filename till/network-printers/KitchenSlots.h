@@ -48,6 +48,9 @@ public:
     // number is out of range or the slot is not connected. A slot whose
     // printer did not take every byte is closed.
     bool sendOnSlot(std::int32_t slot, std::span<const std::uint8_t> bytes);
+    bool sendOnSlot(std::int32_t slot, std::string_view bytes) {
+        return sendOnSlot(slot, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    }
 
     // A JavaScript context went away: the next connectKitchenSlots makes new
     // sockets.

@@ -4,26 +4,6 @@
 
 namespace kovra {
 
-namespace {
-
-const Bytes kitchenAlert{0x1B, 0x43, 0x03, 0x01, 0x01};
-
-Bytes bytesOf(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-// The kitchen feed: the profile's pre-feed as for any feed, then the feed
-// amount itself as the roll parameter (not in lines of 7 dots).
-std::vector<Bytes> kitchenFeed(PrinterProfile& profile, std::int32_t feed) {
-    std::vector<Bytes> commands = EscPosCommands::feedCommands(profile, feed);
-    commands.pop_back();
-    profile.roll[2] = static_cast<Byte>(feed & 0xFF);
-    commands.emplace_back(profile.roll.begin(), profile.roll.end());
-    return commands;
-}
-
-} // namespace
-
 void KitchenTaskList::add(KitchenTaskItem item) {
     m_items.push_back(std::move(item));
 }
@@ -35,15 +15,16 @@ std::size_t KitchenTaskList::size() const {
 std::vector<Bytes> KitchenTaskList::itemCommands(const KitchenTaskItem& item, PrinterProfile& profile) {
     std::vector<Bytes> commands;
     if (item.alert == 1)
-        commands.push_back(kitchenAlert);
+        commands.emplace_back(EscPosCommands::kitchenAlert);
     if (!item.head.empty())
-        commands.push_back(bytesOf(Codepage::toGbk(item.head)));
+        commands.push_back(Codepage::toGbk(item.head));
     commands.push_back(EscPosCommands::sizeCommand(profile, item.size));
     if (!item.text.empty())
-        commands.push_back(bytesOf(Codepage::toGbk(item.text)));
+        commands.push_back(Codepage::toGbk(item.text));
     commands.push_back(EscPosCommands::normalSizeCommand(profile));
     if (item.feed > 0) {
-        for (Bytes& command : kitchenFeed(profile, item.feed))
+        // The amount goes into the roll command as it is, not in lines.
+        for (Bytes& command : EscPosCommands::dotFeedCommands(profile, item.feed))
             commands.push_back(std::move(command));
     }
     if (item.cut)

@@ -1,6 +1,7 @@
 #include "till/peripherals/SerialPortService.h"
 
 #include "platform/text/Codepage.h"
+#include "till/printer/EscPosCommands.h"
 
 namespace kovra {
 
@@ -8,7 +9,6 @@ namespace {
 
 constexpr char kEscape = 0x1B;
 constexpr char kCarriageReturn = 0x0D;
-constexpr std::string_view kStatusRequest{"\x10\x04\x03", 3}; // DLE EOT 3: the error status
 
 } // namespace
 
@@ -35,7 +35,7 @@ bool SerialPortService::sendDisplayText(std::int32_t lamp, std::string_view text
 }
 
 bool SerialPortService::requestPrinterStatus() {
-    if (!m_port || !m_port->write(kStatusRequest))
+    if (!m_port || !m_port->write(EscPosCommands::errorStatusRequest))
         return false;
     // The status itself is of no use to the page; only that the printer answered.
     return m_port->readByte(kStatusReplyTimeout).has_value();

@@ -13,7 +13,7 @@ PrintTaskStatus::Code ImageItemPrinter::printImageItem(TaskOutput& output, const
     const PackedRows rows = RasterImage::packRows(Bitmap::decodeBase64Image(base64Image).toOneBit());
     if (!rows.hasPixels())
         return PrintTaskStatus::NoImage;
-    const std::string stream = RasterImage::encodeRaster(output.profileOf(target.key), rows);
+    const Bytes stream = RasterImage::encodeRaster(output.profileOf(target.key), rows);
     if (stream.empty())
         return PrintTaskStatus::NoImage;
     return output.sendTaskOutput(target, stream);

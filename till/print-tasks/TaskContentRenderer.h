@@ -2,6 +2,7 @@
 
 #include "till/print-task-documents/TaskItem.h"
 #include "till/print-tasks/TaskTarget.h"
+#include "till/printer/EscPosCommands.h"
 #include "till/printer/PrinterProfile.h"
 
 #include <array>
@@ -35,12 +36,12 @@ public:
 private:
     using ParameterSlots = std::array<int, TaskItem::parameterSlotCount>;
 
-    void appendText(std::string& buffer, PrinterProfile& profile, const TaskItem& item, int printerWidth,
+    void appendText(Bytes& buffer, PrinterProfile& profile, const TaskItem& item, int printerWidth,
                     const ParameterSlots& slots);
-    void appendAlignedText(std::string& buffer, PrinterProfile& profile, const TaskItem& item,
-                           int printerWidth, const ParameterSlots& slots);
-    void appendCommand(std::string& buffer, PrinterProfile& profile, int remark, const ParameterSlots& slots);
-    void appendFeed(std::string& buffer, PrinterProfile& profile, int amount);
+    void appendAlignedText(Bytes& buffer, PrinterProfile& profile, const TaskItem& item, int printerWidth,
+                           const ParameterSlots& slots);
+    void appendCommand(Bytes& buffer, PrinterProfile& profile, int remark, const ParameterSlots& slots);
+    void appendFeed(Bytes& buffer, PrinterProfile& profile, int amount);
 
     TaskOutput& m_output;
 };

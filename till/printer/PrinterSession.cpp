@@ -10,7 +10,7 @@ bool PrinterSession::open(Spooler& spooler, const std::string& name) {
     return isOpen();
 }
 
-bool PrinterSession::write(std::span<const Byte> bytes) {
+bool PrinterSession::write(std::string_view bytes) {
     if (!printer)
         return false;
     return printer->write(bytes);

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
+#include <string_view>
 
 namespace kovra {
 
@@ -37,7 +37,7 @@ struct PrinterSession {
         openedBy = noPage;
     }
     // One write of the bytes; false when closed or refused by the spooler.
-    bool write(std::span<const Byte> bytes);
+    bool write(std::string_view bytes);
 };
 
 } // namespace kovra

@@ -13,7 +13,9 @@ namespace kovra {
 // The image as the dither should see it: nullopt when the image itself will
 // do (so every image that printed before prints the same dots), else a
 // converted copy: 16 bits a channel cut to their high 8, and transparency
-// composed over white. A copy without pixels when no conversion exists.
+// composed over white (an image with an alpha channel comes back as the
+// 8-bit grey image the dither would make of it). A copy without pixels when
+// no conversion exists.
 std::optional<Bitmap> ditherablePixels(FIBITMAP* image);
 
 } // namespace kovra

@@ -25,7 +25,7 @@ bool LogoPrinter::printPackedLogo(const std::string& key, const PackedRows& rows
     PrinterSession& session = m_printers.findOrCreateSession(key);
     if (!session.isOpen())
         return false;
-    const std::string stream = RasterImage::encodeRaster(session.profile, rows);
+    const Bytes stream = RasterImage::encodeRaster(session.profile, rows);
     return !stream.empty() && session.printer->write(stream);
 }
 

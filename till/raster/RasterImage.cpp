@@ -1,6 +1,7 @@
 #include "till/raster/RasterImage.h"
 
 #include "till/raster/Bitmap.h"
+#include "till/printer/EscPosCommands.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,7 +10,6 @@ namespace kovra {
 
 namespace {
 
-constexpr std::size_t bandHeaderSize = 8;
 constexpr std::size_t maxRowBytes = 0xFFFF;
 
 // Every row starts on a byte boundary, so a width that is not a multiple of 8
@@ -17,20 +17,6 @@ constexpr std::size_t maxRowBytes = 0xFFFF;
 // into the next row.
 std::size_t rowBytesOf(unsigned width) {
     return (static_cast<std::size_t>(width) + 7) / 8;
-}
-
-void appendBandHeader(std::string& stream, const PrinterProfile& profile, std::size_t rowBytes) {
-    const char header[bandHeaderSize] = {
-        static_cast<char>(profile.img[0]),
-        static_cast<char>(profile.img[1]),
-        static_cast<char>(profile.img[2]),
-        0, // m: normal size
-        static_cast<char>(rowBytes & 0xFF),
-        static_cast<char>(rowBytes >> 8),
-        static_cast<char>(profile.img[6]), // the band height the printer is told
-        0,
-    };
-    stream.append(header, bandHeaderSize);
 }
 
 // A one-bit image holds its rows packed already, leftmost pixel in the high
@@ -62,7 +48,7 @@ PackedRows RasterImage::packRows(const Bitmap& oneBitImage) {
     const std::size_t rowBytes = rowBytesOf(width);
     if (rowBytes > maxRowBytes)
         return {};
-    PackedRows rows{rowBytes, oneBitImage.height(), std::string(rowBytes * oneBitImage.height(), '\0')};
+    PackedRows rows{rowBytes, oneBitImage.height(), Bytes(rowBytes * oneBitImage.height(), '\0')};
     const bool stored = oneBitImage.bitsPerPixel() == 1;
     for (unsigned row = 0; row < rows.height; ++row) {
         char* packed = rows.bits.data() + row * rowBytes;
@@ -74,27 +60,28 @@ PackedRows RasterImage::packRows(const Bitmap& oneBitImage) {
     return rows;
 }
 
-std::string RasterImage::encodeRaster(const PrinterProfile& profile, const PackedRows& rows) {
+Bytes RasterImage::encodeRaster(const PrinterProfile& profile, const PackedRows& rows) {
     if (!rows.hasPixels())
         return {};
     const std::size_t bandCount = (rows.height + bandRows - 1) / bandRows;
     const std::size_t bandDataSize = rows.rowBytes * bandRows;
-    std::string stream;
-    stream.reserve(2 + bandCount * (bandHeaderSize + bandDataSize + profile.imgPrint.size()));
-    stream.append("\x1B\x40", 2);
+    Bytes stream;
+    stream.reserve(EscPosCommands::initialise.size() + bandCount * (EscPosCommands::rasterBandHeaderSize +
+                                                                    bandDataSize + profile.imgPrint.size()));
+    stream.append(EscPosCommands::initialise);
     for (std::size_t band = 0; band < bandCount; ++band) {
-        appendBandHeader(stream, profile, rows.rowBytes);
+        EscPosCommands::appendRasterBandHeader(stream, profile, rows.rowBytes);
         const std::size_t start = band * bandDataSize;
         const std::size_t taken = std::min(bandDataSize, rows.bits.size() - start);
         stream.append(rows.bits, start, taken);
         // A last, partial band goes out whole: its unfilled rows stay blank.
         stream.append(bandDataSize - taken, '\0');
-        stream.append(reinterpret_cast<const char*>(profile.imgPrint.data()), profile.imgPrint.size());
+        EscPosCommands::appendRasterBandPrint(stream, profile);
     }
     return stream;
 }
 
-std::string RasterImage::encodeRaster(const PrinterProfile& profile, const Bitmap& oneBitImage) {
+Bytes RasterImage::encodeRaster(const PrinterProfile& profile, const Bitmap& oneBitImage) {
     return encodeRaster(profile, packRows(oneBitImage));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "till/printer/EscPosCommands.h"
 #include "till/printer/PrinterProfile.h"
 
 #include <cstddef>
@@ -15,7 +16,7 @@ class Bitmap;
 struct PackedRows {
     std::size_t rowBytes = 0;
     unsigned height = 0;
-    std::string bits; // rowBytes * height bytes, top row first
+    Bytes bits; // rowBytes * height bytes, top row first
 
     bool hasPixels() const { return rowBytes > 0 && height > 0; }
 };
@@ -36,8 +37,8 @@ public:
     static PackedRows packRows(const Bitmap& oneBitImage);
 
     // Empty when the rows are empty.
-    static std::string encodeRaster(const PrinterProfile& profile, const PackedRows& rows);
-    static std::string encodeRaster(const PrinterProfile& profile, const Bitmap& oneBitImage);
+    static Bytes encodeRaster(const PrinterProfile& profile, const PackedRows& rows);
+    static Bytes encodeRaster(const PrinterProfile& profile, const Bitmap& oneBitImage);
 };
 
 } // namespace kovra
