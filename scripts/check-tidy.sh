@@ -15,6 +15,11 @@ trap 'rm -f "$log"' EXIT
 # Quiet and in parallel; a finding is any "warning:" or "error:" line.
 run-clang-tidy -quiet -j "$(nproc)" -p "$build" "${sources[@]/#/$root/}" >"$log" 2>/dev/null
 findings=$(grep -E '^/.*: (warning|error): ' "$log" | sort -u)
+# The naming rule for constants is lower camel case, which clang-tidy's naming
+# check cannot tell from a "k" prefix (kName is lower camel case to it).
+prefixed=$(cd "$root" && git grep -nE 'constexpr [^=;(]* k[A-Z][A-Za-z0-9]*( *[={;[]|$)' -- \
+    'platform/*' 'browser/*' 'till/*' 'desk/*' | sed 's/$/ [constant named with a k prefix]/')
+[ -n "$prefixed" ] && findings=$(printf '%s\n%s' "$findings" "$prefixed" | sed '/^$/d')
 if [ -n "$findings" ]; then
     echo "$findings"
     echo "check-tidy: $(echo "$findings" | wc -l) findings in ${#sources[@]} files"

@@ -6,7 +6,7 @@ namespace {
 
 // A scheduler that does not accept a local connection in this time is taken
 // for one that is not running.
-constexpr int kConnectTimeoutMs = 3000;
+constexpr int connectTimeoutMs = 3000;
 
 } // namespace
 
@@ -15,7 +15,7 @@ Connection connectToScheduler() {
     const std::string server = cupsServer();
     const int port = ippPort();
     return Connection(httpConnect2(server.c_str(), port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                   kConnectTimeoutMs, nullptr));
+                                   connectTimeoutMs, nullptr));
 }
 
 IppMessage perform(http_t* connection, ipp_t* request) {

@@ -15,7 +15,7 @@ struct PrinterCondition {
         int state = 0; // IPP job-state: 3 pending ... 5 processing ...
         std::vector<std::string> reasons;
     };
-    static constexpr int kJobProcessing = 5;
+    static constexpr int jobProcessing = 5;
 
     int state = 0;
     std::vector<std::string> reasons;

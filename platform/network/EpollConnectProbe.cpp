@@ -1,7 +1,7 @@
 #include "platform/network/EpollConnectProbe.h"
 
-#include "platform/system/DescriptorLimit.h"
 #include "platform/network/NeighbourTable.h"
+#include "platform/system/DescriptorLimit.h"
 #include "platform/system/UniqueFd.h"
 
 #include <algorithm>

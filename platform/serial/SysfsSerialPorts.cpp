@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // PORT_UNKNOWN of the serial core: a slot reserved for a UART that was not found.
-constexpr int kPortUnknown = 0;
+constexpr int portUnknown = 0;
 
 std::optional<int> portTypeAttribute(const fs::path& ttyDirectory) {
     std::ifstream in(ttyDirectory / "type");
@@ -100,10 +100,10 @@ bool SysfsSerialPorts::hasHardware(const std::string& name) const {
     if (error)
         return false;
     if (const std::optional<int> type = portTypeAttribute(ttyDirectory))
-        return *type != kPortUnknown;
+        return *type != portUnknown;
     if (driver.filename() == "serial8250") {
         const std::optional<int> type = portTypeOfDevice(m_deviceDirectory + "/" + name);
-        return type && *type != kPortUnknown;
+        return type && *type != portUnknown;
     }
     return true;
 }

@@ -15,7 +15,7 @@ namespace {
 // Time the line needs for the bytes at 2400 baud (10 bits a byte), doubled,
 // plus a margin for a driver that is slow to take them.
 std::chrono::milliseconds writeBound(std::size_t byteCount) {
-    const auto lineTime = std::chrono::milliseconds(byteCount * 10 * 1000 / TermiosSerialPort::kBaudRate);
+    const auto lineTime = std::chrono::milliseconds(byteCount * 10 * 1000 / TermiosSerialPort::baudRate);
     return 2 * lineTime + std::chrono::seconds(2);
 }
 

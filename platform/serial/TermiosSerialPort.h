@@ -16,7 +16,7 @@ namespace kovra {
 // DTR and RTS off, which is what the customer displays expect.
 class TermiosSerialPort final : public SerialPort {
 public:
-    static constexpr int kBaudRate = 2400;
+    static constexpr int baudRate = 2400;
 
     // Null when the device cannot be opened, is no terminal, or is held by
     // another program (an open file with a lock, or exclusive mode).

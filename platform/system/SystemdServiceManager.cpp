@@ -11,12 +11,12 @@ namespace kovra {
 
 namespace {
 
-constexpr const char* kSystemd = "org.freedesktop.systemd1";
-constexpr const char* kManagerPath = "/org/freedesktop/systemd1";
-constexpr const char* kManager = "org.freedesktop.systemd1.Manager";
-constexpr const char* kUnit = "org.freedesktop.systemd1.Unit";
+constexpr const char* systemdService = "org.freedesktop.systemd1";
+constexpr const char* managerPath = "/org/freedesktop/systemd1";
+constexpr const char* managerInterface = "org.freedesktop.systemd1.Manager";
+constexpr const char* unitInterface = "org.freedesktop.systemd1.Unit";
 // A service manager that takes longer than this to answer one call is not going to help.
-constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
+constexpr std::uint64_t callTimeoutUs = 5'000'000;
 
 struct BusUnref {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -41,7 +41,7 @@ Bus openSystemBus() {
     if (sd_bus_open_system(&bus) < 0)
         return nullptr;
     Bus owned(bus);
-    sd_bus_set_method_call_timeout(bus, kCallTimeoutUs);
+    sd_bus_set_method_call_timeout(bus, callTimeoutUs);
     return owned;
 }
 
@@ -49,8 +49,8 @@ Bus openSystemBus() {
 std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
     BusError error;
     sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "LoadUnit", error.get(), &reply, "s",
-                           unit.c_str()) < 0)
+    if (sd_bus_call_method(bus, systemdService, managerPath, managerInterface, "LoadUnit", error.get(),
+                           &reply, "s", unit.c_str()) < 0)
         return std::nullopt;
     const Message owned(reply);
     const char* path = nullptr;
@@ -62,8 +62,8 @@ std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
 std::optional<std::string> activeState(sd_bus* bus, const std::string& path) {
     BusError error;
     char* state = nullptr;
-    if (sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, "ActiveState", error.get(), &state) <
-        0)
+    if (sd_bus_get_property_string(bus, systemdService, path.c_str(), unitInterface, "ActiveState",
+                                   error.get(), &state) < 0)
         return std::nullopt;
     std::string result(state);
     std::free(state);
@@ -92,8 +92,9 @@ ServiceStart SystemdServiceManager::ensureRunning(std::string_view unit) {
         return ServiceStart::AlreadyRunning;
     BusError error;
     sd_bus_message* reply = nullptr;
-    const int called = sd_bus_call_method(bus.get(), kSystemd, kManagerPath, kManager, "StartUnit",
-                                          error.get(), &reply, "ss", unitName.c_str(), "replace");
+    const int called =
+        sd_bus_call_method(bus.get(), systemdService, managerPath, managerInterface, "StartUnit", error.get(),
+                           &reply, "ss", unitName.c_str(), "replace");
     const Message replyOwner(reply);
     return called < 0 ? ServiceStart::StartRefused : ServiceStart::Started;
 }

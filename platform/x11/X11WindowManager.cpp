@@ -35,10 +35,10 @@ int ignoreOwnErrors(Display* display, XErrorEvent* event) {
     return g_previousHandler ? g_previousHandler(display, event) : 0;
 }
 
-constexpr long kPropertyLengthLimit = 1 << 20; // in 32-bit units
-constexpr long kSourceIndicationPager = 2;     // EWMH: the request comes from a direct user action
-constexpr long kNetWmStateAdd = 1;
-constexpr int kMaximumSearchDepth = 8;
+constexpr long propertyLengthLimit = 1 << 20; // in 32-bit units
+constexpr long sourceIndicationPager = 2;     // EWMH: the request comes from a direct user action
+constexpr long netWmStateAdd = 1;
+constexpr int maximumSearchDepth = 8;
 
 class Connection {
 public:
@@ -86,7 +86,7 @@ std::optional<Property> readProperty(const Connection& connection, Window window
     Property property;
     unsigned long bytesAfter = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(connection.display(), window, name, 0, kPropertyLengthLimit, False, type,
+    if (XGetWindowProperty(connection.display(), window, name, 0, propertyLengthLimit, False, type,
                            &property.type, &property.format, &property.items, &bytesAfter, &data) != Success)
         return std::nullopt;
     if (property.type == None || (type != AnyPropertyType && property.type != type)) {
@@ -173,7 +173,7 @@ bool hasWmState(const Connection& connection, Window window) {
 // The client windows inside a frame are the ones that carry WM_STATE (ICCCM).
 std::optional<Window> clientBelow(const Connection& connection, Window window, std::string_view title,
                                   int depth) {
-    if (depth > kMaximumSearchDepth)
+    if (depth > maximumSearchDepth)
         return std::nullopt;
     for (Window child : childrenOf(connection, window)) {
         if (hasWmState(connection, child)) {
@@ -273,7 +273,7 @@ bool X11WindowManager::closeWindow(std::string_view title) {
                               {deleteWindow, CurrentTime, 0, 0, 0}, NoEventMask);
         } else {
             sendToWindowManager(connection, window, "_NET_CLOSE_WINDOW",
-                                {CurrentTime, kSourceIndicationPager, 0, 0, 0});
+                                {CurrentTime, sourceIndicationPager, 0, 0, 0});
         }
     });
 }
@@ -283,12 +283,12 @@ bool X11WindowManager::maximizeWindow(std::string_view title) {
         const long vertical = static_cast<long>(connection.atom("_NET_WM_STATE_MAXIMIZED_VERT"));
         const long horizontal = static_cast<long>(connection.atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
         sendToWindowManager(connection, window, "_NET_WM_STATE",
-                            {kNetWmStateAdd, vertical, horizontal, kSourceIndicationPager, 0});
+                            {netWmStateAdd, vertical, horizontal, sourceIndicationPager, 0});
         // Mapping an iconified client returns it to the normal state (ICCCM);
         // activating it brings it to the front, as a maximised window is shown.
         XMapRaised(connection.display(), window);
         sendToWindowManager(connection, window, "_NET_ACTIVE_WINDOW",
-                            {kSourceIndicationPager, CurrentTime, 0, 0, 0});
+                            {sourceIndicationPager, CurrentTime, 0, 0, 0});
     });
 }
 

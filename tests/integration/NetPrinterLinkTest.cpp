@@ -1,9 +1,9 @@
 // Kitchen slots, the kitchen list and task links over real sockets, against
 // fake ESC/POS printers on loopback addresses of their own.
 #include "platform/network/PosixTcpNetwork.h"
+#include "till/network-printers/KitchenSlotCommands.h"
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskList.h"
-#include "till/network-printers/KitchenSlotCommands.h"
 #include "till/network-printers/PrinterLinkTable.h"
 
 #include "tests/fixtures/FakePrinter.h"

@@ -184,7 +184,7 @@ TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
     EXPECT_TRUE(waitUntil([&] {
         const std::optional<PrinterCondition> condition = queues.condition("Counter");
         return condition && condition->activeJobs.size() == 1 &&
-               condition->activeJobs[0].state == PrinterCondition::kJobProcessing;
+               condition->activeJobs[0].state == PrinterCondition::jobProcessing;
     })) << cups.errorLog();
     const std::optional<PrinterCondition> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);

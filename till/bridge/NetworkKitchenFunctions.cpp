@@ -3,8 +3,8 @@
 
 #include "till/bridge/FunctionTable.h"
 #include "till/bridge/TillDevices.h"
-#include "till/network-printers/NetPrinterDiscovery.h"
 #include "till/network-printers/KitchenSlotCommands.h"
+#include "till/network-printers/NetPrinterDiscovery.h"
 
 #include <array>
 #include <optional>

@@ -5,7 +5,7 @@
 namespace kovra {
 
 void KitchenSlotCommands::printText(std::int32_t slot, const std::string& text,
-                                  const std::optional<std::string>& sizeKeyword) {
+                                    const std::optional<std::string>& sizeKeyword) {
     if (!KitchenSlots::validSlot(slot))
         return;
     PrinterProfile& profile = m_printers.kitchenProfile();

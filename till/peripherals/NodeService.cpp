@@ -7,9 +7,9 @@ namespace kovra {
 void NodeService::start() {
     // A missing ./node is a normal state of a till without the service: no
     // start and no complaint.
-    if (access(kProgram, X_OK) != 0)
+    if (access(program, X_OK) != 0)
         return;
-    std::optional<ChildProcess> started = ChildProcess::spawn(kProgram, {"node", kScript});
+    std::optional<ChildProcess> started = ChildProcess::spawn(program, {"node", script});
     if (!started)
         return;
     if (m_process)

@@ -13,8 +13,8 @@ namespace kovra {
 class NodeService {
 public:
     // Relative to the current directory; never looked up on PATH.
-    static constexpr const char* kProgram = "./node";
-    static constexpr const char* kScript = "node-service/Main.js";
+    static constexpr const char* program = "./node";
+    static constexpr const char* script = "node-service/Main.js";
 
     // Starts another service process. When ./node cannot be started nothing
     // changes: a service started before stays tracked.

@@ -7,8 +7,8 @@ namespace kovra {
 
 namespace {
 
-constexpr char kEscape = 0x1B;
-constexpr char kCarriageReturn = 0x0D;
+constexpr char escape = 0x1B;
+constexpr char carriageReturn = 0x0D;
 
 } // namespace
 
@@ -21,9 +21,9 @@ bool SerialPortService::open(std::string_view name) {
 
 std::string SerialPortService::displayFrame(std::uint8_t lamp, std::string_view ansiText) {
     // Lamp 0 is sent like any other: its zero byte is part of the frame, not an end.
-    std::string frame{kEscape, 's', static_cast<char>(lamp), kEscape, 'Q', 'A'};
+    std::string frame{escape, 's', static_cast<char>(lamp), escape, 'Q', 'A'};
     frame.append(ansiText.substr(0, ansiText.find('\0')));
-    frame.push_back(kCarriageReturn);
+    frame.push_back(carriageReturn);
     return frame;
 }
 
@@ -38,7 +38,7 @@ bool SerialPortService::requestPrinterStatus() {
     if (!m_port || !m_port->write(EscPosCommands::errorStatusRequest))
         return false;
     // The status itself is of no use to the page; only that the printer answered.
-    return m_port->readByte(kStatusReplyTimeout).has_value();
+    return m_port->readByte(statusReplyTimeout).has_value();
 }
 
 } // namespace kovra

@@ -17,7 +17,7 @@ namespace kovra {
 class SerialPortService {
 public:
     // How long the status request waits for the printer's reply byte.
-    static constexpr std::chrono::milliseconds kStatusReplyTimeout{1000};
+    static constexpr std::chrono::milliseconds statusReplyTimeout{1000};
 
     explicit SerialPortService(SerialPorts& ports) : m_ports(ports) {}
 

@@ -11,8 +11,8 @@ namespace kovra {
 class UpdaterLauncher {
 public:
     // A full-width comma followed by one ASCII space, as the till has always shown it.
-    static constexpr std::string_view kConfirmation = "升级程序启动后会关闭当前正在运行的程序， 是否继续？";
-    static constexpr std::string_view kCaption = "提示";
+    static constexpr std::string_view confirmation = "升级程序启动后会关闭当前正在运行的程序， 是否继续？";
+    static constexpr std::string_view caption = "提示";
 
     explicit UpdaterLauncher(MessageBox& messageBox) : m_messageBox(messageBox) {}
 

@@ -9,8 +9,8 @@ namespace kovra {
 
 namespace {
 
-constexpr std::string_view kComponent = "printers";
-constexpr std::chrono::milliseconds kPollInterval{200};
+constexpr std::string_view component = "printers";
+constexpr std::chrono::milliseconds pollInterval{200};
 
 } // namespace
 
@@ -21,7 +21,7 @@ bool PrinterListing::isListed(std::string_view printerName) {
 
 std::vector<std::string> PrinterListing::listPrinters() {
     if (!ensureSchedulerAvailable()) {
-        m_messageBox.show(kCaption, kFailureText);
+        m_messageBox.show(caption, failureText);
         return {};
     }
     std::vector<std::string> listed;
@@ -37,23 +37,23 @@ std::vector<std::string> PrinterListing::listPrinters() {
 bool PrinterListing::ensureSchedulerAvailable() {
     if (m_queues.schedulerAvailable())
         return true;
-    switch (m_services.ensureRunning(kUnit)) {
+    switch (m_services.ensureRunning(unit)) {
     case ServiceStart::AlreadyRunning:
         // Running, starting or stopping: nothing this call can change.
         return true;
     case ServiceStart::Started:
         return waitForScheduler();
     case ServiceStart::ManagerUnreachable:
-        diagnostic(kComponent, "openSCManagererror");
+        diagnostic(component, "openSCManagererror");
         return false;
     case ServiceStart::ServiceUnknown:
-        diagnostic(kComponent, "Openspoolererron。");
+        diagnostic(component, "Openspoolererron。");
         return false;
     case ServiceStart::StateUnreadable:
-        diagnostic(kComponent, "GetServicestateerror。");
+        diagnostic(component, "GetServicestateerror。");
         return false;
     case ServiceStart::StartRefused:
-        diagnostic(kComponent, "startserviceerror。");
+        diagnostic(component, "startserviceerror。");
         return false;
     }
     return false;
@@ -64,12 +64,12 @@ bool PrinterListing::waitForScheduler() {
     while (std::chrono::steady_clock::now() < deadline) {
         if (m_queues.schedulerAvailable())
             return true;
-        std::this_thread::sleep_for(kPollInterval);
+        std::this_thread::sleep_for(pollInterval);
     }
     if (m_queues.schedulerAvailable())
         return true;
-    diagnostic(kComponent, "the print scheduler was started but did not answer within " +
-                               std::to_string(m_startBound.count()) + " ms");
+    diagnostic(component, "the print scheduler was started but did not answer within " +
+                              std::to_string(m_startBound.count()) + " ms");
     return false;
 }
 

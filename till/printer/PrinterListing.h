@@ -17,15 +17,15 @@ namespace kovra {
 // told and the list is empty.
 class PrinterListing {
 public:
-    static constexpr std::string_view kUnit = "cups.service";
+    static constexpr std::string_view unit = "cups.service";
     // How long a freshly started scheduler may take to answer.
-    static constexpr std::chrono::milliseconds kStartBound{10'000};
-    static constexpr std::string_view kFailureText = "打印机检索服务失败！请检查!";
-    static constexpr std::string_view kCaption = "提示";
+    static constexpr std::chrono::milliseconds defaultStartBound{10'000};
+    static constexpr std::string_view failureText = "打印机检索服务失败！请检查!";
+    static constexpr std::string_view caption = "提示";
 
     // Tests shorten the bound.
     PrinterListing(PrinterQueues& queues, ServiceManager& services, MessageBox& messageBox,
-                   std::chrono::milliseconds startBound = kStartBound)
+                   std::chrono::milliseconds startBound = defaultStartBound)
         : m_queues(queues), m_services(services), m_messageBox(messageBox), m_startBound(startBound) {}
 
     std::vector<std::string> listPrinters();

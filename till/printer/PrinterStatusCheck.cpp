@@ -17,7 +17,7 @@ std::string_view withoutSeverity(std::string_view reason) {
     return reason;
 }
 
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 8> kReasonBits{{
+constexpr std::array<std::pair<std::string_view, std::uint32_t>, 8> reasonBits{{
     {"media-empty", PrinterStatusCheck::PaperOut},
     {"media-jam", PrinterStatusCheck::PaperJam},
     {"door-open", PrinterStatusCheck::DoorOpen},
@@ -36,7 +36,7 @@ std::uint32_t PrinterStatusCheck::printerStatus(const std::vector<std::string>& 
         if (reason.ends_with("-error"))
             status |= Error;
         const std::string_view keyword = withoutSeverity(reason);
-        for (const auto& [name, bit] : kReasonBits) {
+        for (const auto& [name, bit] : reasonBits) {
             if (keyword == name)
                 status |= bit;
         }
@@ -45,7 +45,7 @@ std::uint32_t PrinterStatusCheck::printerStatus(const std::vector<std::string>& 
 }
 
 std::uint32_t PrinterStatusCheck::jobStatus(const PrinterCondition::Job& job) {
-    std::uint32_t status = job.state == PrinterCondition::kJobProcessing ? std::uint32_t{JobPrinting} : 0u;
+    std::uint32_t status = job.state == PrinterCondition::jobProcessing ? std::uint32_t{JobPrinting} : 0u;
     const std::uint32_t reasons = printerStatus(job.reasons);
     if (reasons & (Error | PaperJam | DoorOpen | NoToner | OutputBinFull))
         status |= JobError;
@@ -57,11 +57,11 @@ std::uint32_t PrinterStatusCheck::jobStatus(const PrinterCondition::Job& job) {
 }
 
 bool PrinterStatusCheck::isInError(const PrinterCondition& condition) {
-    if (printerStatus(condition.reasons) & kPrinterErrorMask)
+    if (printerStatus(condition.reasons) & printerErrorMask)
         return true;
     for (const PrinterCondition::Job& job : condition.activeJobs) {
         const std::uint32_t status = jobStatus(job);
-        if ((status & JobPrinting) && (status & kJobErrorMask))
+        if ((status & JobPrinting) && (status & jobErrorMask))
             return true;
     }
     return false;

@@ -29,9 +29,9 @@ public:
         OutOfMemory = 0x200000,
         DoorOpen = 0x400000,
     };
-    static constexpr std::uint32_t kPrinterErrorMask = Error | PaperJam | PaperOut | PaperProblem | Offline |
-                                                       OutputBinFull | NotAvailable | NoToner | OutOfMemory |
-                                                       DoorOpen;
+    static constexpr std::uint32_t printerErrorMask = Error | PaperJam | PaperOut | PaperProblem | Offline |
+                                                      OutputBinFull | NotAvailable | NoToner | OutOfMemory |
+                                                      DoorOpen;
 
     enum JobStatus : std::uint32_t {
         JobError = 0x2,
@@ -40,7 +40,7 @@ public:
         JobPaperOut = 0x40,
         JobBlocked = 0x200,
     };
-    static constexpr std::uint32_t kJobErrorMask = JobError | JobOffline | JobPaperOut | JobBlocked;
+    static constexpr std::uint32_t jobErrorMask = JobError | JobOffline | JobPaperOut | JobBlocked;
 
     PrinterStatusCheck(PrinterRegistry& printers, PrinterQueues& queues)
         : m_printers(printers), m_queues(queues) {}

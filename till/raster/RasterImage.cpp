@@ -1,7 +1,7 @@
 #include "till/raster/RasterImage.h"
 
-#include "till/raster/Bitmap.h"
 #include "till/printer/EscPosCommands.h"
+#include "till/raster/Bitmap.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -4,9 +4,9 @@
 #include "browser/LoadError.h"
 #include "browser/PrimaryMonitor.h"
 #include "platform/cups/CupsUnfinishedJobs.h"
-#include "platform/system/Diagnostics.h"
-#include "platform/dialogs/DialogAutomation.h"
 #include "platform/cups/Spooler.h"
+#include "platform/dialogs/DialogAutomation.h"
+#include "platform/system/Diagnostics.h"
 #include "till/bridge/BridgeProtocol.h"
 
 #include <algorithm>
