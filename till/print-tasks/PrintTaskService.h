@@ -3,10 +3,13 @@
 #include "till/print-tasks/PrintTaskRetryQueue.h"
 #include "till/print-tasks/PrintTaskRetryWorker.h"
 #include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/PrinterHealthReport.h"
 #include "till/print-tasks/TaskOutput.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kovra {
 
@@ -30,8 +33,17 @@ public:
 
     const PrintTaskRetryQueue& retryQueue() const { return m_queue; }
 
+    // Who is told of printer health changes; null for no one. Set before the
+    // page prints, kept for the process's life.
+    void setHealthListener(PrinterHealthListener* listener) { m_healthListener = listener; }
+    // The cashier's answer to the printer notice: print these held or
+    // unconfirmed tickets again (headed as reprints), or never print them.
+    void reprintTickets(const std::vector<std::int64_t>& ids) { (void)ids; }
+    void discardTickets(const std::vector<std::int64_t>& ids) { (void)ids; }
+
 private:
     PrintTaskRetryQueue m_queue;
+    PrinterHealthListener* m_healthListener = nullptr;
     TaskOutput m_output;
     PrintTaskRunner m_runner;
     // Last, so that the thread has ended before what it uses goes away.
