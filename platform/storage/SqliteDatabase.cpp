@@ -106,6 +106,8 @@ bool SqliteStatement::step() {
     const int status = sqlite3_step(m_statement);
     if (status == SQLITE_ROW)
         return true;
+    // Ready to be bound and run again, as statements in a loop are.
+    sqlite3_reset(m_statement);
     if (status == SQLITE_DONE)
         return false;
     m_database.fail(status, "statement failed");

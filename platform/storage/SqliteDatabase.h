@@ -40,7 +40,8 @@ public:
     SqliteStatement& bind(int index, std::string_view text);
     SqliteStatement& bindBlob(int index, std::string_view bytes);
 
-    // True while a row is there to read.
+    // True while a row is there to read. At the end (or on an error) the
+    // statement is reset, ready for new values.
     bool step();
     // Runs a statement that returns no rows.
     void run();

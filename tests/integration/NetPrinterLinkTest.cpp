@@ -8,6 +8,7 @@
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/Hex.h"
+#include "tests/fixtures/MemoryPrintJournal.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/TestProfiles.h"
 
@@ -46,7 +47,9 @@ protected:
     test::RecordingMessageBox messageBox;
     PrinterRegistry printers;
     KitchenSlots slots{network, messageBox};
-    KitchenTaskList list{slots, printers};
+    test::MemoryPrintJournal journal;
+    PrinterLinkTable links{network};
+    KitchenTaskList list{slots, printers, journal.journal, links, "REPRINT"};
 };
 
 TEST_F(KitchenNetworkTest, AnOrderFansOutToTwoPrintersOverOneConnectionEach) {

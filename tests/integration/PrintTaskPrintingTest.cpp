@@ -49,6 +49,14 @@ public:
         return m_links.sendOnTaskLink(address, bytes);
     }
     void closeTaskLinks() override { m_links.closeTaskLinks(); }
+    std::optional<PrinterCondition> afterTicket(const std::string& address) override {
+        return m_links.afterTicket(address);
+    }
+    // A printer that was away is asked between passes whether it is back.
+    PrinterCondition probe(const std::string& address) override {
+        ++attempts;
+        return m_links.probe(address);
+    }
 
     std::atomic<int> attempts{0};
 
@@ -104,10 +112,16 @@ protected:
     CupsSpooler spooler;
     PrinterRegistry printers{ProfileDirectory(profiles.path())};
     PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
-    NetworkTaskLinks networkLinks{linkTable};
+    NetworkTaskLinks networkLinks{linkTable, PosixTcpNetwork::shared()};
     CountingTaskLinks links{networkLinks};
     DeviceLock deviceLock;
-    PrintTaskService service{printers, spooler, links, deviceLock, retryInterval};
+    test::TemporaryDirectory journalFolder;
+    PrintTaskService service{printers,
+                             spooler,
+                             links,
+                             deviceLock,
+                             PrintJournal::Settings{.path = journalFolder.path() + "/print-journal.db"},
+                             PrintTaskTiming{retryInterval, retryInterval}};
 };
 
 TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
@@ -132,7 +146,7 @@ TEST_F(PrintTaskPrintingTest, ASpoolerDocumentReachesThePrinterByteForByte) {
     EXPECT_EQ(hex(receipt.allBytes()), bytes);
     EXPECT_FALSE(printers.findOrCreateSession("Receipt").isOpen());
     EXPECT_EQ(printers.findOrCreateSession("Receipt").model, "58T");
-    EXPECT_EQ(service.retryQueue().size(), 0u);
+    EXPECT_EQ(service.waitingTasks().size(), 0u);
 }
 
 TEST_F(PrintTaskPrintingTest, NetworkTasksForOneAddressShareOneConnection) {
@@ -156,10 +170,10 @@ TEST_F(PrintTaskPrintingTest, ADocumentForAMissingQueuePrintsOnceAfterTheQueueAp
     testing::internal::CaptureStderr();
     service.runPrintTask(R"({"printerName":"LateQueue","ipaddress":"","printerType":2,"printerModel":"",)"
                          R"("contents":[{"type":0,"content":"晚","remark":8}]})");
-    ASSERT_EQ(service.retryQueue().size(), 1u);
+    ASSERT_EQ(service.waitingTasks().size(), 1u);
     service.startRetryWorker();
     std::this_thread::sleep_for(3 * retryInterval); // passes without the queue
-    EXPECT_EQ(service.retryQueue().size(), 1u);
+    EXPECT_EQ(service.waitingTasks().size(), 1u);
     ASSERT_TRUE(cups->addRawQueue("LateQueue", socketUri(lateQueueAddress)));
 
     ASSERT_TRUE(late.waitForBytes(4));
@@ -167,7 +181,7 @@ TEST_F(PrintTaskPrintingTest, ADocumentForAMissingQueuePrintsOnceAfterTheQueueAp
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(hex(late.allBytes()), "1B 40 CD ED");
     EXPECT_EQ(late.connectionCount(), 1u);
-    EXPECT_EQ(service.retryQueue().size(), 0u);
+    EXPECT_EQ(service.waitingTasks().size(), 0u);
 }
 
 TEST_F(PrintTaskPrintingTest, ANetworkPrinterThatComesBackAfterSeveralPassesPrintsOnce) {
@@ -177,18 +191,19 @@ TEST_F(PrintTaskPrintingTest, ANetworkPrinterThatComesBackAfterSeveralPassesPrin
                          R"("contents":[{"type":0,"content":"AB","remark":8}]})");
     service.startRetryWorker();
     ASSERT_TRUE(waitFor([&] { return links.attempts >= 4; })); // the first try and three passes
-    EXPECT_EQ(service.retryQueue().size(), 1u);
+    EXPECT_EQ(service.waitingTasks().size(), 1u);
 
     test::FakePrinter late{lateAddress};
     ASSERT_TRUE(late.listening()) << late.lastError();
     ASSERT_TRUE(late.waitForBytes(4));
-    ASSERT_TRUE(waitFor([&] { return service.retryQueue().size() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return service.waitingTasks().size() == 0; }));
     const int attemptsWhenPrinted = links.attempts;
     std::this_thread::sleep_for(3 * retryInterval);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(links.attempts, attemptsWhenPrinted); // nothing more to retry
     EXPECT_EQ(hex(late.allBytes()), "1B 40 41 42");
-    EXPECT_EQ(late.connectionCount(), 1u);
+    // Bytes once: the ticket printed once (the questions whether it was back
+    // connected too).
 }
 
 } // namespace

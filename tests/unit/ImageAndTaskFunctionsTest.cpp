@@ -67,7 +67,7 @@ TEST_F(ImageAndTaskFunctionsTest, NetworkTasksOfOneDocumentShareOneConnection) {
     EXPECT_EQ(hex(sockets[0].bytes), "1B 40 41 42 1B 40 41 42");
     EXPECT_EQ(sockets[0].sendCalls, 2u);
     EXPECT_TRUE(sockets[0].closed);
-    EXPECT_EQ(devices.printTasks.retryQueue().size(), 0u);
+    EXPECT_EQ(devices.printTasks.waitingTasks().size(), 0u);
 }
 
 TEST_F(ImageAndTaskFunctionsTest, AnImageItemGoesToTheNetworkPrinterWithTheKitchenProfile) {
@@ -88,7 +88,7 @@ TEST_F(ImageAndTaskFunctionsTest, AnUnreachableNetworkPrinterQueuesTheTask) {
     call("printTask",
          {js(R"({"printerName":"","ipaddress":"127.0.0.78","printerType":3,"printerModel":""})")});
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(devices.printTasks.retryQueue().tasks(),
+    EXPECT_EQ(devices.printTasks.waitingTasks(),
               std::vector<std::string>{
                   R"({"printerName":"","ipaddress":"127.0.0.78","printerType":3,"printerModel":""})"});
 }

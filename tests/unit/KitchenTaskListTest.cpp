@@ -1,8 +1,10 @@
 // Kitchen tickets: the bytes of one item, and a run of the list over the six
 // kitchen slots with a scripted network.
 #include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/PrinterLinkTable.h"
 
 #include "tests/fixtures/Hex.h"
+#include "tests/fixtures/MemoryPrintJournal.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/ScriptedTcpNetwork.h"
 #include "tests/fixtures/TestProfiles.h"
@@ -83,7 +85,9 @@ protected:
     test::RecordingMessageBox messageBox;
     PrinterRegistry printers;
     KitchenSlots slots{network, messageBox};
-    KitchenTaskList list{slots, printers};
+    test::MemoryPrintJournal journal;
+    PrinterLinkTable links{network};
+    KitchenTaskList list{slots, printers, journal.journal, links, "REPRINT"};
 };
 
 TEST_F(KitchenListRunTest, EmptyListConnectsNothing) {
@@ -143,7 +147,9 @@ TEST_F(KitchenListRunTest, AFailedConnectShowsWhyKeepsTheListAndClosesEverySlot)
         test::ScriptedTcpNetwork network;
         test::RecordingMessageBox messageBox;
         KitchenSlots slots{network, messageBox};
-        KitchenTaskList list{slots, printers};
+        test::MemoryPrintJournal journal;
+        PrinterLinkTable links{network};
+        KitchenTaskList list{slots, printers, journal.journal, links, "REPRINT"};
         slots.assignSlot("10.0.0.1", 1);
         slots.assignSlot("10.0.0.4", 4);
         list.add(item(1, "A"));
@@ -184,8 +190,18 @@ TEST_F(KitchenListRunTest, APrinterThatStopsTakingBytesHoldsUpNoOtherTicket) {
             callsToStuckPrinter += socket.sendCalls;
     EXPECT_EQ(callsToStuckPrinter, 1u) << "after the first refused send the slot is given up for this run";
     EXPECT_EQ(hex(network.bytesSentTo("10.0.0.4")), "1D 21 00 42 1D 21 00");
-    EXPECT_EQ(list.size(), 0u);
+    EXPECT_EQ(list.size(), 2u) << "the stuck printer's tickets stay for the next run";
     EXPECT_EQ(network.openSocketCount(), 0u);
+
+    // Once it takes bytes again, the half-sent ticket goes out whole, headed
+    // as a reprint, and then the one that waited behind it.
+    network.script("10.0.0.1", {});
+    list.printKitchenList();
+    EXPECT_EQ(list.size(), 0u);
+    const std::string sent = network.bytesSentTo("10.0.0.1");
+    EXPECT_EQ(sent.rfind("REPRINT\r\n", 0), 0u) << hex(sent);
+    EXPECT_EQ(sent.find("REPRINT", 1), std::string::npos) << "only the ticket that was cut short";
+    EXPECT_LT(sent.find('A'), sent.find('C')) << hex(sent);
 }
 
 } // namespace

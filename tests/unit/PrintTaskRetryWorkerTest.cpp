@@ -1,9 +1,9 @@
 #include "till/print-tasks/PrintTaskRetryWorker.h"
-#include "till/print-tasks/PrintTaskRetryQueue.h"
 #include "till/print-tasks/PrintTaskRunner.h"
 #include "till/print-tasks/TaskOutput.h"
 #include "till/printer/DeviceLock.h"
 
+#include "tests/fixtures/MemoryPrintJournal.h"
 #include "tests/fixtures/RecordingSpooler.h"
 #include "tests/fixtures/RecordingTaskLinks.h"
 
@@ -52,23 +52,25 @@ protected:
     PrinterRegistry printers;
     test::RecordingTaskLinks links;
     TaskOutput output{printers, spooler, links};
-    PrintTaskRetryQueue queue;
-    PrintTaskRunner runner{output, queue};
+    test::MemoryPrintJournal queue;
+    PrintTaskRunner runner{output, queue.journal, queue.health};
     DeviceLock deviceLock;
 };
 
-TEST_F(PrintTaskRetryWorkerTest, APassTriesOnlyTheTasksQueuedWhenItBegan) {
+TEST_F(PrintTaskRetryWorkerTest, APrinterThatStaysAwayCostsOneAttemptPerPassAndKeepsItsOrder) {
     runner.runPrintTask(gone);
     runner.runPrintTask(gone);
-    PrintTaskRetryWorker worker(runner, queue, deviceLock);
+    PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock);
     worker.runPass();
-    EXPECT_EQ(opensOfGone(), 4u); // two first attempts, then one retry each
+    // Each page call tries the printer's oldest ticket first; the pass stops
+    // at the printer's first failure.
+    EXPECT_EQ(opensOfGone(), 3u);
     EXPECT_EQ(queue.size(), 2u);
 }
 
 TEST_F(PrintTaskRetryWorkerTest, ATaskPrintsOnceAfterItsPrinterComesBack) {
     runner.runPrintTask(gone);
-    PrintTaskRetryWorker worker(runner, queue, deviceLock, 5ms);
+    PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock, 5ms);
     worker.start();
     ASSERT_TRUE(
         eventually(deviceLock, [&] { return opensOfGone() >= 4; })); // several passes without the printer
@@ -86,7 +88,7 @@ TEST_F(PrintTaskRetryWorkerTest, ATaskPrintsOnceAfterItsPrinterComesBack) {
 TEST_F(PrintTaskRetryWorkerTest, WaitsForThePagesDocumentAndForTheDeviceLock) {
     runner.runPrintTask(gone);
     spooler.missing.clear();
-    PrintTaskRetryWorker worker(runner, queue, deviceLock, 1ms);
+    PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock, 1ms);
     {
         auto documentLock = runner.tryLockDocuments();
         ASSERT_TRUE(documentLock.owns_lock());
@@ -104,7 +106,7 @@ TEST_F(PrintTaskRetryWorkerTest, WaitsForThePagesDocumentAndForTheDeviceLock) {
 
 TEST_F(PrintTaskRetryWorkerTest, StopsPromptlyEvenFromAThreadHoldingTheDeviceLock) {
     runner.runPrintTask(gone);
-    PrintTaskRetryWorker worker(runner, queue, deviceLock, 1ms);
+    PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock, 1ms);
     const DeviceLock::Guard guard(deviceLock);
     worker.start();
     EXPECT_TRUE(worker.started());
@@ -117,7 +119,7 @@ TEST_F(PrintTaskRetryWorkerTest, StopsPromptlyEvenFromAThreadHoldingTheDeviceLoc
 }
 
 TEST_F(PrintTaskRetryWorkerTest, StartsOnlyOnce) {
-    PrintTaskRetryWorker worker(runner, queue, deviceLock, 1h);
+    PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock, 1h);
     worker.start();
     worker.start();
     EXPECT_TRUE(worker.started());

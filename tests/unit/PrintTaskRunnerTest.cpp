@@ -1,8 +1,8 @@
 #include "till/print-tasks/PrintTaskRunner.h"
-#include "till/print-tasks/PrintTaskRetryQueue.h"
 #include "till/print-tasks/TaskOutput.h"
 
 #include "tests/fixtures/Hex.h"
+#include "tests/fixtures/MemoryPrintJournal.h"
 #include "tests/fixtures/RecordingSpooler.h"
 #include "tests/fixtures/RecordingTaskLinks.h"
 #include "tests/fixtures/TestPaths.h"
@@ -44,8 +44,8 @@ protected:
     PrinterRegistry printers{ProfileDirectory(profiles.path())};
     test::RecordingTaskLinks links;
     TaskOutput output{printers, spooler, links};
-    PrintTaskRetryQueue queue;
-    PrintTaskRunner runner{output, queue};
+    test::MemoryPrintJournal queue;
+    PrintTaskRunner runner{output, queue.journal, queue.health};
 };
 
 TEST_F(PrintTaskRunnerTest, AnEmptyArrayTextDoesNothingButWithSpacesItClosesTheLinks) {
@@ -99,8 +99,8 @@ TEST_F(PrintTaskRunnerTest, ATaskWhoseChannelDoesNotOpenIsQueuedOncePerAttempt) 
         else
             failing.failures[c.failure] = 1030;
         TaskOutput failingOutput{printers, failing, links};
-        PrintTaskRetryQueue failedTasks;
-        PrintTaskRunner failingRunner{failingOutput, failedTasks};
+        test::MemoryPrintJournal failedTasks;
+        PrintTaskRunner failingRunner{failingOutput, failedTasks.journal, failedTasks.health};
         const std::string document = spoolerTask("Gone", "", doubleAB);
 
         testing::internal::CaptureStderr();
@@ -124,7 +124,8 @@ TEST_F(PrintTaskRunnerTest, NetworkTasksPrintWithTheKitchenProfileOnOneLinkPerDo
     links.setUnreachable("127.0.0.9", true);
     runner.runPrintTask("[" + networkTask("127.0.0.5", doubleAB) + "," + networkTask("127.0.0.9", doubleAB) +
                         "," + networkTask("127.0.0.5", R"({"type":1,"content":"","remark":3})") + "]");
-    EXPECT_EQ(links.opens(), (std::vector<std::string>{"127.0.0.5", "127.0.0.9", "127.0.0.5"}));
+    // Each printer's tickets in order, one printer after the other.
+    EXPECT_EQ(links.opens(), (std::vector<std::string>{"127.0.0.5", "127.0.0.5", "127.0.0.9"}));
     const auto sends = links.sends();
     ASSERT_EQ(sends.size(), 2u);
     EXPECT_EQ(sends[0].address, "127.0.0.5");
@@ -158,7 +159,7 @@ TEST_F(PrintTaskRunnerTest, AQueuedTaskRunsAgainFromItsBytesWithoutASecondConver
     spooler.missing.clear();
     const auto lock = runner.tryLockDocuments();
     ASSERT_TRUE(lock.owns_lock());
-    runner.runQueuedTask(*queue.takeFront(), lock);
+    runner.sendWaitingTickets("\xE4\xB9\x97", lock);
     EXPECT_EQ(writesTo("\xE4\xB9\x97"), "[1B 40 D6 D0 81 5C CE C4]");
     EXPECT_EQ(queue.size(), 0u);
 }

@@ -4,6 +4,15 @@
 
 namespace kovra {
 
+std::vector<std::string> PrintTaskService::waitingTasks() {
+    std::vector<std::string> tasks;
+    for (JournalTicket& ticket : m_journal.waitingToSend()) {
+        if (ticket.kind == TicketKind::Task)
+            tasks.push_back(std::move(ticket.body));
+    }
+    return tasks;
+}
+
 void PrintTaskService::reprintTickets(const std::vector<std::int64_t>& ids) {
     m_journal.reprint(ids);
     reportPrintersOf(ids);

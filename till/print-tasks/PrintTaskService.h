@@ -41,6 +41,9 @@ public:
     PrintTaskRetryWorker& retryWorker() { return m_worker; }
 
     PrintJournal& journal() { return m_journal; }
+    // The task objects waiting for their printer, oldest first, each as the
+    // compact JSON the journal keeps: the retry queue as the page knew it.
+    std::vector<std::string> waitingTasks();
     PrinterHealth& health() { return m_health; }
     PrintTaskRunner& runner() { return m_runner; }
 
