@@ -18,11 +18,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace kovra {
@@ -59,8 +57,9 @@ std::vector<std::string> ticketsIn(const std::string& folder) {
     return tickets;
 }
 
-// A warning of the backend of the till's first job in the scheduler's log:
-// the site could not be reached. Its wording is the backend's own.
+// A warning from the backend of the till's first job in the scheduler's log:
+// the site could not be reached. Only the level and the job are looked at;
+// the wording is the backend's and changes with the connection error.
 bool backendWarned(const std::string& log) {
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
