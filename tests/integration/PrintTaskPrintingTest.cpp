@@ -12,6 +12,7 @@
 #include "tests/fixtures/Hex.h"
 #include "tests/fixtures/PrivateCups.h"
 #include "tests/fixtures/TestPaths.h"
+#include "tests/fixtures/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::hex;
+using test::waitFor;
 
 constexpr char receiptAddress[] = "127.0.0.61";
 constexpr char kitchenAddress[] = "127.0.0.62";
@@ -63,16 +65,6 @@ public:
 private:
     TaskLinkOutput& m_links;
 };
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 20s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 class PrintTaskPrintingTest : public ::testing::Test {
 protected:
