@@ -214,12 +214,16 @@ def status_of(connection, n):
     return receive(connection, 1)[0]
 
 
+def use_until_reset(connection):
+    for _ in range(3):  # the reset may come after a write that the system took
+        connection.sendall(b"\x10\x04\x01")
+        receive(connection, 1)
+        time.sleep(0.1)
+
+
 def assert_reset(connection):
     with pytest.raises(ConnectionResetError):
-        for _ in range(3):  # the reset may come after a write that the system took
-            connection.sendall(b"\x10\x04\x01")
-            receive(connection, 1)
-            time.sleep(0.1)
+        use_until_reset(connection)
 
 
 @pytest.fixture
@@ -333,8 +337,10 @@ def test_a_single_session_printer_resets_a_second_connection_while_one_is_open(f
 
     with wait_for(session, timeout=10, message="a free session") as first:
         first.sendall(b"first\n")
-        with printer.connect() as second:
-            assert_reset(second)
+        # The reset may come as soon as the connection is made.
+        with pytest.raises(ConnectionResetError):
+            with printer.connect() as second:
+                use_until_reset(second)
         first.sendall(b"still first\n")
     printer.wait_for_tickets(1)
     with printer.connect() as third:

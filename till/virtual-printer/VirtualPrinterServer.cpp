@@ -154,6 +154,9 @@ std::size_t VirtualPrinterServer::roomFor(const Connection& connection) const {
 VirtualPrinterServer::Received VirtualPrinterServer::receive(Connection& connection) {
     std::uint8_t chunk[readChunk];
     while (true) {
+        // Bytes sent after a change was answered may arrive in this very
+        // read, with an event the loop took before the change.
+        followState();
         const std::size_t room = roomFor(connection);
         if (room == 0 && m_resetsLeft > 0 && connection.ticket.size() == m_faults.resetAfterBytes) {
             --m_resetsLeft;
@@ -201,11 +204,13 @@ void VirtualPrinterServer::takeControl() {
     m_control.clearWake();
     if (m_control.powerCycleAsked())
         powerCycle();
-    if (const PrinterState state = m_control.state(); state != m_state)
-        changeState(state);
+    followState();
 }
 
-void VirtualPrinterServer::changeState(const PrinterState& state) {
+void VirtualPrinterServer::followState() {
+    const PrinterState state = m_control.state();
+    if (state == m_state)
+        return;
     m_state = state;
     // The status goes out as the state changes, before the held bytes print.
     for (auto& [fd, connection] : m_connections) {

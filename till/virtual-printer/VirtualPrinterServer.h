@@ -93,7 +93,9 @@ private:
     std::size_t load() const;
     // Acts on a change of the control's state or a power cycle asked for.
     void takeControl();
-    void changeState(const PrinterState& state);
+    // Takes the control's state; never ends a connection, so it may run
+    // while one is being read.
+    void followState();
     void powerCycle();
 
     TicketWriter& m_writer;
