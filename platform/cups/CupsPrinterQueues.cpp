@@ -19,9 +19,9 @@ std::string printerUri(std::string_view printerName) {
     return uri;
 }
 
-std::vector<PrinterCondition::Job> jobsOf(ipp_t* response) {
-    std::vector<PrinterCondition::Job> jobs;
-    PrinterCondition::Job job;
+std::vector<QueueCondition::Job> jobsOf(ipp_t* response) {
+    std::vector<QueueCondition::Job> jobs;
+    QueueCondition::Job job;
     bool inJob = false;
     // Jobs follow one another as attribute groups, separated by a group tag of zero.
     for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
@@ -74,7 +74,7 @@ std::optional<std::vector<std::string>> CupsPrinterQueues::printerNames() {
     return names;
 }
 
-std::optional<PrinterCondition> CupsPrinterQueues::condition(std::string_view printerName) {
+std::optional<QueueCondition> CupsPrinterQueues::condition(std::string_view printerName) {
     const Connection connection = connectToScheduler();
     if (!connection)
         return std::nullopt;
@@ -86,7 +86,7 @@ std::optional<PrinterCondition> CupsPrinterQueues::condition(std::string_view pr
     const IppMessage printer = perform(connection.get(), printerRequest);
     if (!printer)
         return std::nullopt;
-    PrinterCondition condition;
+    QueueCondition condition;
     condition.state = ippGetInteger(ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM), 0);
     condition.reasons = keywords(ippFindAttribute(printer.get(), "printer-state-reasons", IPP_TAG_KEYWORD));
 

@@ -13,7 +13,7 @@ public:
 
     bool schedulerAvailable() override;
     std::optional<std::vector<std::string>> printerNames() override;
-    std::optional<PrinterCondition> condition(std::string_view printerName) override;
+    std::optional<QueueCondition> condition(std::string_view printerName) override;
 };
 
 } // namespace kovra

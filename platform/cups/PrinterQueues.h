@@ -10,7 +10,7 @@ namespace kovra {
 // What the print scheduler says about one printer: its IPP printer-state
 // (3 idle, 4 processing, 5 stopped) and printer-state-reasons keywords
 // ("media-empty-error", "paused", ...), and its jobs not yet completed.
-struct PrinterCondition {
+struct QueueCondition {
     struct Job {
         int state = 0; // IPP job-state: 3 pending ... 5 processing ...
         std::vector<std::string> reasons;
@@ -32,7 +32,7 @@ public:
     // The printer queues in the scheduler's order; nothing when it cannot be asked.
     virtual std::optional<std::vector<std::string>> printerNames() = 0;
     // Nothing when the printer or its jobs cannot be read.
-    virtual std::optional<PrinterCondition> condition(std::string_view printerName) = 0;
+    virtual std::optional<QueueCondition> condition(std::string_view printerName) = 0;
 };
 
 } // namespace kovra

@@ -192,4 +192,36 @@ void PosixTcpSocket::finish(std::chrono::milliseconds stallLimit) {
     }
 }
 
+bool PosixTcpSocket::awaitAcknowledged(std::chrono::milliseconds stallLimit) {
+    std::chrono::microseconds pause = firstAcknowledgementPause;
+    int lastLeft = -1;
+    Clock::time_point lastProgress = Clock::now();
+    for (;;) {
+        tcp_info info{};
+        socklen_t infoLength = sizeof info;
+        int pending = 0;
+        socklen_t pendingLength = sizeof pending;
+        int queued = 0;
+        if (getsockopt(m_descriptor.get(), IPPROTO_TCP, TCP_INFO, &info, &infoLength) != 0 ||
+            getsockopt(m_descriptor.get(), SOL_SOCKET, SO_ERROR, &pending, &pendingLength) != 0 ||
+            ioctl(m_descriptor.get(), SIOCOUTQ, &queued) != 0)
+            return false;
+        // A reset leaves the connection closed with the error pending (or
+        // already taken by a send): the printer dropped what it had not read.
+        if (pending != 0 || (info.tcpi_state != TCP_ESTABLISHED && info.tcpi_state != TCP_CLOSE_WAIT))
+            return false;
+        if (queued <= 0)
+            return true;
+        if (queued != lastLeft) {
+            lastLeft = queued;
+            lastProgress = Clock::now();
+            pause = firstAcknowledgementPause;
+        } else if (Clock::now() - lastProgress >= stallLimit) {
+            return false;
+        }
+        waitForInput(m_descriptor.get(), pause, false);
+        pause = std::min(pause * 2, longestAcknowledgementPause);
+    }
+}
+
 } // namespace kovra

@@ -20,6 +20,7 @@ public:
                              std::chrono::milliseconds timeout) override;
     bool sendAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds stallLimit) override;
     void finish(std::chrono::milliseconds stallLimit) override;
+    bool awaitAcknowledged(std::chrono::milliseconds stallLimit) override;
 
 private:
     // True when the peer has closed its side (end of stream read).

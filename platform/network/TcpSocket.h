@@ -37,6 +37,12 @@ public:
     // progress), so that closing cannot take the end of a ticket with it. The
     // descriptor itself goes with the object.
     virtual void finish(std::chrono::milliseconds stallLimit) = 0;
+
+    // Waits until the peer has acknowledged every byte sent (at most
+    // `stallLimit` without progress), keeping the connection open. False
+    // when it stalled, or the connection failed or was reset: the printer
+    // may not have all of it.
+    virtual bool awaitAcknowledged(std::chrono::milliseconds stallLimit) = 0;
 };
 
 } // namespace kovra

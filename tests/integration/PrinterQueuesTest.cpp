@@ -140,7 +140,7 @@ TEST_F(PrinterQueuesTest, APausedPrinterIsFine) {
     EXPECT_TRUE(check.isFine("Counter"));
 
     ASSERT_TRUE(setPaused("Counter", true));
-    const std::optional<PrinterCondition> condition = queues.condition("Counter");
+    const std::optional<QueueCondition> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);
     EXPECT_TRUE(contains(condition->reasons, "paused"));
     EXPECT_TRUE(check.isFine("Counter"));
@@ -162,7 +162,7 @@ TEST_F(PrinterQueuesTest, JudgesTheReasonsTheSchedulerReports) {
     PrinterStatusCheck check(printers, queues);
     for (const auto& c : cases) {
         ASSERT_TRUE(setReasons("Counter", c.reasons)) << cupsLastErrorString();
-        const std::optional<PrinterCondition> condition = queues.condition("Counter");
+        const std::optional<QueueCondition> condition = queues.condition("Counter");
         ASSERT_TRUE(condition);
         for (const char* reason : c.reasons)
             EXPECT_TRUE(contains(condition->reasons, reason)) << reason;
@@ -182,11 +182,11 @@ TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
     ASSERT_TRUE(printer.endPage().ok());
 
     EXPECT_TRUE(waitUntil([&] {
-        const std::optional<PrinterCondition> condition = queues.condition("Counter");
+        const std::optional<QueueCondition> condition = queues.condition("Counter");
         return condition && condition->activeJobs.size() == 1 &&
-               condition->activeJobs[0].state == PrinterCondition::jobProcessing;
+               condition->activeJobs[0].state == QueueCondition::jobProcessing;
     })) << cups.errorLog();
-    const std::optional<PrinterCondition> condition = queues.condition("Counter");
+    const std::optional<QueueCondition> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);
     ASSERT_EQ(condition->activeJobs.size(), 1u);
     EXPECT_TRUE(contains(condition->activeJobs[0].reasons, "job-printing"));

@@ -16,6 +16,7 @@
 #include "till/network-printers/PrinterLinkTable.h"
 #include "till/peripherals/NodeService.h"
 #include "till/peripherals/SerialPortService.h"
+#include "till/print-tasks/PrintJournalSetup.h"
 #include "till/print-tasks/PrintTaskService.h"
 #include "till/printer/DeviceLock.h"
 #include "till/printer/DrawerPulse.h"
@@ -44,9 +45,14 @@ struct PlatformServices {
 // instance.
 class TillDevices {
 public:
-    explicit TillDevices(PlatformServices given)
+    // The journal's settings come from the working folder unless given.
+    explicit TillDevices(PlatformServices given, PrintJournalSetup journal = PrintJournalSetup::load())
         : deviceLock(), m_dialogs(given.messageBox, given.fileChooser),
-          services(withDialogs(given, m_dialogs)) {}
+          services(withDialogs(given, m_dialogs)), journalSetup(std::move(journal)) {
+        printTasks.runner().setKitchenOutput(&kitchenList);
+        printTasks.runner().setReprintHeader(journalSetup.reprintHeader);
+    }
+    ~TillDevices() { printTasks.stopRetryWorker(); }
     TillDevices(const TillDevices&) = delete;
     TillDevices& operator=(const TillDevices&) = delete;
 
@@ -73,13 +79,15 @@ public:
     DrawerPulse drawerPulse;
     KitchenSlots kitchenSlots{services.tcpNetwork, services.messageBox};
     PrinterLinkTable taskLinks{services.tcpNetwork};
-    KitchenTaskList kitchenList{kitchenSlots, printers};
     SerialPortService serialPort{services.serialPorts};
     NodeService nodeService;
-    NetworkTaskLinks printTaskLinks{taskLinks};
-    // Declared last, so that its retry worker has stopped before the state it
-    // prints with goes away. printTaskMessage starts the worker.
-    PrintTaskService printTasks{printers, services.spooler, printTaskLinks, deviceLock};
+    NetworkTaskLinks printTaskLinks{taskLinks, services.tcpNetwork};
+    PrintJournalSetup journalSetup;
+    // printTaskMessage starts its worker; the destructor stops it before the
+    // state it prints with goes away.
+    PrintTaskService printTasks{printers, services.spooler, printTaskLinks, deviceLock, journalSetup.journal};
+    KitchenTaskList kitchenList{kitchenSlots, printers, printTasks.journal(), taskLinks,
+                                journalSetup.reprintHeader};
 };
 
 } // namespace kovra

@@ -80,6 +80,18 @@ bool KitchenSlots::sendOnSlot(std::int32_t slot, std::span<const std::uint8_t> b
     return false;
 }
 
+bool KitchenSlots::confirmSlot(std::int32_t slot) {
+    if (!validSlot(slot))
+        return false;
+    NetPrinterLink& link = m_slots[static_cast<std::size_t>(slot)];
+    if (link.awaitAcknowledged(m_timeouts.sendStall))
+        return true;
+    diagnostic("net", "kitchen printer " + link.addressText() +
+                          " dropped the connection before it had the whole ticket");
+    link.close(m_timeouts.sendStall);
+    return false;
+}
+
 void KitchenSlots::onContextReleased() {
     m_slotSocketsMade = false;
 }

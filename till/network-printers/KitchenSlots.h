@@ -52,6 +52,10 @@ public:
         return sendOnSlot(slot, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     }
 
+    // After an item: every byte sent on the slot reached its printer and the
+    // connection still stands. A slot that failed is closed.
+    bool confirmSlot(std::int32_t slot);
+
     // A JavaScript context went away: the next connectKitchenSlots makes new
     // sockets.
     void onContextReleased();

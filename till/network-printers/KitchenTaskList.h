@@ -2,29 +2,41 @@
 
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskItem.h"
+#include "till/print-tasks/SendOutcome.h"
 #include "till/printer/EscPosCommands.h"
 #include "till/printer/PrinterRegistry.h"
 
 #include <cstddef>
-#include <deque>
+#include <string>
 #include <vector>
 
 namespace kovra {
 
-// The kitchen tickets of the page's orders, queued until one run connects all
-// kitchen printers and prints every ticket on its slot's printer.
-class KitchenTaskList {
+class PrintJournal;
+class PrinterLinkTable;
+
+// The kitchen tickets of the page's orders, kept in the print journal until
+// one run connects all kitchen printers and prints every ticket on its
+// slot's printer. A ticket the printer did not take whole stays in the
+// journal and goes out again, as a reprint, with the next run.
+//
+// The items of a till that ended before printing them are sent by the
+// retry worker to the address their slot had (sendKitchenTicket).
+class KitchenTaskList final : public KitchenTicketOutput {
 public:
-    KitchenTaskList(KitchenSlots& slots, PrinterRegistry& printers) : m_slots(slots), m_printers(printers) {}
+    KitchenTaskList(KitchenSlots& slots, PrinterRegistry& printers, PrintJournal& journal,
+                    PrinterLinkTable& links, std::string reprintHeader)
+        : m_slots(slots), m_printers(printers), m_journal(journal), m_links(links),
+          m_reprintHeader(std::move(reprintHeader)) {}
 
-    // Queues the item at the back. Like every operation here, it runs under
-    // the DeviceLock that the caller holds.
-    void add(KitchenTaskItem item);
+    // Queues the item at the back, durably. Like every operation here, it
+    // runs under the DeviceLock that the caller holds.
+    void add(const KitchenTaskItem& item);
 
-    // Connects the kitchen slots and prints and removes every item, in order,
-    // then closes the slots. When a printer cannot
-    // be connected (the user has been told) nothing is printed and the list
-    // stays queued. Items whose slot has no printer are dropped.
+    // Connects the kitchen slots and prints every item, in order, then closes
+    // the slots. When a printer cannot be connected (the user has been told)
+    // nothing is printed and the list stays queued. Items whose slot has no
+    // printer are dropped.
     void printKitchenList();
 
     std::size_t size() const;
@@ -33,12 +45,19 @@ public:
     // element goes out as one send.
     static std::vector<Bytes> itemCommands(const KitchenTaskItem& item, PrinterProfile& profile);
 
+    SendOutcome sendKitchenTicket(const std::string& body, bool reprint) override;
+
 private:
-    void printItem(const KitchenTaskItem& item, PrinterProfile& profile);
+    // The item's sends, headed by the reprint line when it is printed again.
+    std::vector<Bytes> ticketCommands(const KitchenTaskItem& item, bool reprint,
+                                      PrinterProfile& profile) const;
+    bool printItem(const KitchenTaskItem& item, bool reprint, PrinterProfile& profile);
 
     KitchenSlots& m_slots;
     PrinterRegistry& m_printers;
-    std::deque<KitchenTaskItem> m_items;
+    PrintJournal& m_journal;
+    PrinterLinkTable& m_links;
+    std::string m_reprintHeader;
 };
 
 } // namespace kovra

@@ -39,6 +39,15 @@ bool NetPrinterLink::send(std::span<const std::uint8_t> bytes, std::chrono::mill
     return false;
 }
 
+bool NetPrinterLink::awaitAcknowledged(std::chrono::milliseconds stallLimit) {
+    if (!m_socket || !m_connected || m_broken)
+        return false;
+    if (m_socket->awaitAcknowledged(stallLimit))
+        return true;
+    m_broken = true;
+    return false;
+}
+
 void NetPrinterLink::close(std::chrono::milliseconds stallLimit) {
     if (m_socket && m_connected && !m_broken)
         m_socket->finish(stallLimit);

@@ -37,6 +37,8 @@ public:
     TcpConnectResult connect(std::chrono::milliseconds timeout);
     // Every byte, or false. A link without a socket cannot send.
     bool send(std::span<const std::uint8_t> bytes, std::chrono::milliseconds stallLimit);
+    // Every byte sent so far reached the printer, and the link still stands.
+    bool awaitAcknowledged(std::chrono::milliseconds stallLimit);
     // Ends the connection once the printer has every byte sent (waiting at
     // most `stallLimit` without progress) and closes the socket. A link whose
     // send failed is closed at once: waiting for that printer again helps no one.

@@ -39,6 +39,18 @@ PrintTaskStatus::Code PrinterLinkTable::sendOnTaskLink(std::string_view address,
                           std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
+bool PrinterLinkTable::confirmDelivery(std::string_view address) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_links.find(address);
+    if (found == m_links.end() || !found->second.connected())
+        return false;
+    if (found->second.awaitAcknowledged(m_timeouts.sendStall))
+        return true;
+    diagnostic("net",
+               "printer " + std::string(address) + " dropped the connection before it had the whole ticket");
+    return false;
+}
+
 void PrinterLinkTable::closeTaskLinks() {
     std::lock_guard lock(m_mutex);
     for (auto& [address, link] : m_links)

@@ -40,6 +40,10 @@ public:
     PrintTaskStatus::Code sendOnTaskLink(std::string_view address, std::span<const std::uint8_t> bytes);
     PrintTaskStatus::Code sendOnTaskLink(std::string_view address, std::string_view bytes);
 
+    // After a ticket: every byte on the address's link reached the printer
+    // and the link still stands. False without a link.
+    bool confirmDelivery(std::string_view address);
+
     // Ends and forgets every link.
     void closeTaskLinks();
 

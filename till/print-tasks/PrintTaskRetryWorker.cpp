@@ -1,12 +1,13 @@
 #include "till/print-tasks/PrintTaskRetryWorker.h"
 
 #include "platform/system/Diagnostics.h"
-#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/PrintJournal.h"
 #include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/PrinterHealth.h"
+#include "till/print-tasks/TaskLinkOutput.h"
 #include "till/printer/DeviceLock.h"
 
 #include <exception>
-#include <string>
 
 namespace kovra {
 
@@ -16,12 +17,16 @@ namespace {
 // DeviceLock for one operation (and gives it up while a dialog is open), so a short poll
 // costs nothing and keeps the wait interruptible.
 constexpr std::chrono::milliseconds lockPollInterval{20};
+constexpr std::string_view networkPort = ":9100";
 
 } // namespace
 
-PrintTaskRetryWorker::PrintTaskRetryWorker(PrintTaskRunner& runner, PrintTaskRetryQueue& queue,
-                                           DeviceLock& deviceLock, std::chrono::milliseconds interval)
-    : m_runner(runner), m_queue(queue), m_deviceLock(deviceLock), m_interval(interval) {}
+PrintTaskRetryWorker::PrintTaskRetryWorker(PrintTaskRunner& runner, PrintJournal& journal,
+                                           PrinterHealth& health, TaskLinkOutput& links,
+                                           DeviceLock& deviceLock, std::chrono::milliseconds interval,
+                                           std::chrono::milliseconds pollInterval)
+    : m_runner(runner), m_journal(journal), m_health(health), m_links(links), m_deviceLock(deviceLock),
+      m_interval(interval), m_pollInterval(std::min(pollInterval, interval)) {}
 
 PrintTaskRetryWorker::~PrintTaskRetryWorker() {
     stop();
@@ -53,52 +58,99 @@ bool PrintTaskRetryWorker::started() const {
     return m_thread.joinable();
 }
 
+void PrintTaskRetryWorker::wake() {
+    {
+        const std::lock_guard lock(m_sleepMutex);
+        m_woken = true;
+    }
+    m_sleepWake.notify_all();
+}
+
 void PrintTaskRetryWorker::retryLoop(std::stop_token stop) {
-    // A stop request ends the loop at its next wait; a task being printed is
-    // finished first.
-    while (sleepFor(m_interval, stop))
-        runPass(stop);
+    // A stop request ends the loop at its next wait; a ticket being printed
+    // is finished first.
+    auto sinceLastPass = std::chrono::milliseconds::zero();
+    while (sleepFor(m_pollInterval, stop, true)) {
+        sinceLastPass += m_pollInterval;
+        bool woken = false;
+        {
+            const std::lock_guard lock(m_sleepMutex);
+            woken = std::exchange(m_woken, false);
+        }
+        pollTroubledPrinters(stop);
+        if (sinceLastPass >= m_interval || woken) {
+            sinceLastPass = std::chrono::milliseconds::zero();
+            runPass(stop);
+        }
+    }
 }
 
 void PrintTaskRetryWorker::runPass() {
     runPass(std::stop_token{});
 }
 
+void PrintTaskRetryWorker::pollTroubledPrinters() {
+    pollTroubledPrinters(std::stop_token{});
+}
+
 void PrintTaskRetryWorker::runPass(std::stop_token stop) {
-    for (std::size_t remaining = m_queue.size(); remaining > 0; --remaining) {
-        const std::optional<TaskLocks> locks = lockForOneTask(stop);
-        if (!locks)
-            return;
-        const std::optional<std::string> task = m_queue.takeFront();
-        if (!task)
-            return;
-        try {
-            m_runner.runQueuedTask(*task, locks->second);
-        } catch (const std::exception& error) {
-            diagnostic("print-task", std::string("retry of a queued task failed: ") + error.what());
+    try {
+        for (const std::string& printer : m_journal.printersWaiting()) {
+            if (!sendPrinter(printer, stop))
+                return;
         }
+    } catch (const std::exception& error) {
+        diagnostic("print-task", std::string("retry pass failed: ") + error.what());
     }
 }
 
-std::optional<PrintTaskRetryWorker::TaskLocks> PrintTaskRetryWorker::lockForOneTask(std::stop_token stop) {
+void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
+    try {
+        for (const std::string& printer : m_health.troubledPrinters()) {
+            if (stop.stop_requested() || !printer.ends_with(networkPort))
+                continue;
+            const PrinterCondition condition =
+                m_links.probe(printer.substr(0, printer.size() - networkPort.size()));
+            if (!condition.answered || !condition.online)
+                m_journal.holdUnconfirmed(printer);
+            else if (condition.readyToPrint())
+                m_journal.confirmUnconfirmed(printer);
+            m_health.update(printer, condition);
+            if (condition.readyToPrint() && !sendPrinter(printer, stop))
+                return;
+        }
+    } catch (const std::exception& error) {
+        diagnostic("print-task", std::string("asking a printer how it is failed: ") + error.what());
+    }
+}
+
+bool PrintTaskRetryWorker::sendPrinter(const std::string& printer, std::stop_token stop) {
+    const std::optional<SendLocks> locks = lockForSending(stop);
+    if (!locks)
+        return false;
+    m_runner.sendWaitingTickets(printer, locks->second);
+    return true;
+}
+
+std::optional<PrintTaskRetryWorker::SendLocks> PrintTaskRetryWorker::lockForSending(std::stop_token stop) {
     for (;;) {
         {
             std::unique_lock device(m_deviceLock.mutex(), std::try_to_lock);
             if (device.owns_lock()) {
                 std::unique_lock document = m_runner.tryLockDocuments();
                 if (document.owns_lock())
-                    return TaskLocks{std::move(device), std::move(document)};
+                    return SendLocks{std::move(device), std::move(document)};
             }
         }
-        if (!sleepFor(lockPollInterval, stop))
+        if (!sleepFor(lockPollInterval, stop, false))
             return std::nullopt;
     }
 }
 
-bool PrintTaskRetryWorker::sleepFor(std::chrono::milliseconds duration, std::stop_token stop) {
+bool PrintTaskRetryWorker::sleepFor(std::chrono::milliseconds duration, std::stop_token stop, bool wakeable) {
     std::unique_lock lock(m_sleepMutex);
-    // Nothing but a stop request ends the wait early.
-    m_sleepWake.wait_for(lock, stop, duration, [] { return false; });
+    // A stop request, or a wake() where it may, ends the wait early.
+    m_sleepWake.wait_for(lock, stop, duration, [this, wakeable] { return wakeable && m_woken; });
     return !stop.stop_requested();
 }
 

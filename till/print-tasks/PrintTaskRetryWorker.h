@@ -5,31 +5,41 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 #include <utility>
 
 namespace kovra {
 
 class DeviceLock;
-class PrintTaskRetryQueue;
+class PrintJournal;
+class PrinterHealth;
 class PrintTaskRunner;
+class TaskLinkOutput;
 
-// The one thread that runs queued print tasks again: a pass every interval
-// (10 seconds in the product), each pass taking only the tasks that were
-// queued when it began, so a printer that stays away costs one attempt per
-// pass. The page's thread is never lent to the loop.
+// The one thread that sends the journal's waiting tickets again: a pass
+// every interval (10 seconds in the product), each printer's tickets in
+// order until one cannot go, so a printer that stays away costs one attempt
+// per pass and holds back no other. Between passes it asks every network
+// printer that said it cannot print how it is (every 2.5 seconds), and
+// sends its tickets as soon as it can print again. The page's thread is
+// never lent to the loop.
 //
-// Each queued task runs under the DeviceLock and the runner's document lock:
-// the task's printer entries and spooler printers are those the page's
-// printing functions use on the page's thread. The worker never blocks while
-// holding one of them and never waits uninterruptibly for one, so stop() ends
-// it promptly from any thread, even one that holds the DeviceLock.
+// Sending runs under the DeviceLock and the runner's run lock: the printer
+// entries and spooler printers are those the page's printing functions use
+// on the page's thread. The worker never blocks while holding one of them
+// and never waits uninterruptibly for one, so stop() ends it promptly from
+// any thread, even one that holds the DeviceLock. Asking a printer how it is
+// takes neither lock.
 class PrintTaskRetryWorker {
 public:
     static constexpr std::chrono::milliseconds productInterval{10000};
+    static constexpr std::chrono::milliseconds productPollInterval{2500};
 
-    PrintTaskRetryWorker(PrintTaskRunner& runner, PrintTaskRetryQueue& queue, DeviceLock& deviceLock,
-                         std::chrono::milliseconds interval = productInterval);
+    PrintTaskRetryWorker(PrintTaskRunner& runner, PrintJournal& journal, PrinterHealth& health,
+                         TaskLinkOutput& links, DeviceLock& deviceLock,
+                         std::chrono::milliseconds interval = productInterval,
+                         std::chrono::milliseconds pollInterval = productPollInterval);
     ~PrintTaskRetryWorker();
     PrintTaskRetryWorker(const PrintTaskRetryWorker&) = delete;
     PrintTaskRetryWorker& operator=(const PrintTaskRetryWorker&) = delete;
@@ -37,38 +47,47 @@ public:
     // Starts the thread on the first call; later calls change nothing, and
     // after stop() it does not start again.
     void start();
-    // Interrupts the thread (a task being printed is finished first) and
+    // Interrupts the thread (a ticket being printed is finished first) and
     // waits for it to end.
     void stop();
     bool started() const;
+    // Makes the thread start a pass now (the cashier asked for a reprint).
+    void wake();
 
-    // One pass as the thread makes it after each interval: the tasks queued
-    // when it begins, each run once (one that fails again waits at the back
-    // for the next pass).
+    // One pass as the thread makes it after each interval.
     void runPass();
+    // Asks the printers that cannot print how they are, as the thread does
+    // between passes.
+    void pollTroubledPrinters();
 
 private:
-    using TaskLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
+    using SendLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
 
     void retryLoop(std::stop_token stop);
-    // The same pass, given up between tasks or while it waits for the locks
-    // once `stop` is requested.
     void runPass(std::stop_token stop);
-    std::optional<TaskLocks> lockForOneTask(std::stop_token stop);
-    // Waits for `duration`; false when `stop` was requested first.
-    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop);
+    void pollTroubledPrinters(std::stop_token stop);
+    // Sends the printer's tickets under both locks; false when stopped first.
+    bool sendPrinter(const std::string& printer, std::stop_token stop);
+    std::optional<SendLocks> lockForSending(std::stop_token stop);
+    // Waits for `duration`, or until wake() when `wakeable`; false when
+    // `stop` was requested first.
+    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop, bool wakeable);
 
     PrintTaskRunner& m_runner;
-    PrintTaskRetryQueue& m_queue;
+    PrintJournal& m_journal;
+    PrinterHealth& m_health;
+    TaskLinkOutput& m_links;
     DeviceLock& m_deviceLock;
     const std::chrono::milliseconds m_interval;
+    const std::chrono::milliseconds m_pollInterval;
     mutable std::mutex m_lifecycleMutex;
     bool m_started = false;
     std::jthread m_thread;
     // Only ever waited on with a stop token, so that stop() wakes the
-    // thread from its interval sleep and its lock polling.
+    // thread from its sleep and its lock polling.
     std::mutex m_sleepMutex;
     std::condition_variable_any m_sleepWake;
+    bool m_woken = false;
 };
 
 } // namespace kovra

@@ -1,14 +1,18 @@
 #include "till/print-tasks/PrintTaskRunner.h"
 
 #include "platform/system/Diagnostics.h"
+#include "platform/text/Codepage.h"
 #include "till/print-task-documents/PrintTaskDocument.h"
-#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/PrintJournal.h"
+#include "till/print-tasks/PrinterHealth.h"
 #include "till/print-tasks/TaskContentRenderer.h"
 #include "till/print-tasks/TaskOutput.h"
 #include "till/printer/PrinterRegistry.h"
 
+#include <algorithm>
 #include <cassert>
 #include <exception>
+#include <vector>
 
 namespace kovra {
 
@@ -16,6 +20,9 @@ namespace {
 
 // The page's way of saying "nothing to print".
 constexpr std::string_view emptyDocument = "[]";
+constexpr std::string_view networkPort = ":9100";
+// Enough of a ticket's first line to recognise it in the cashier's notice.
+constexpr std::size_t summaryBytes = 120;
 
 TaskTarget targetOf(const PrintTask& task) {
     TaskTarget target{task.printerName, task.address, task.printerType};
@@ -25,54 +32,181 @@ TaskTarget targetOf(const PrintTask& task) {
     return target;
 }
 
-std::string printerOf(const TaskTarget& target) {
-    return target.printerType == TaskTarget::networkPrinter ? target.address : target.key;
+// Only what reaches a printer is kept: other types render to nothing.
+bool journaled(const PrintTask& task) {
+    return task.printerType == TaskTarget::spoolerPrinter || task.printerType == TaskTarget::networkPrinter;
+}
+
+bool isNetworkPrinter(const std::string& printer) {
+    return printer.ends_with(networkPort);
+}
+
+std::string firstLineOf(std::string_view utf8) {
+    std::string_view line = utf8.substr(0, utf8.find_first_of("\r\n"));
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    if (line.size() <= summaryBytes)
+        return std::string(line);
+    std::size_t cut = summaryBytes;
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+        --cut; // not inside a UTF-8 sequence
+    return std::string(line.substr(0, cut));
+}
+
+std::string summaryOf(const PrintTask& task) {
+    for (const TaskItem& item : task.contents) {
+        if (item.type != TaskItem::Text)
+            continue;
+        std::string line = firstLineOf(Codepage::gbkToUtf8(item.content));
+        if (!line.empty())
+            return line;
+    }
+    return {};
+}
+
+SendOutcome outcomeAfterSending(const PrinterCondition& condition) {
+    if (!condition.answered)
+        return {SendOutcome::Sent, {}, condition};
+    if (condition.readyToPrint())
+        return {SendOutcome::Printed, {}, condition};
+    return {SendOutcome::InPrinter, PrinterHealth::describe(condition), condition};
+}
+
+PrinterCondition unreachable() {
+    return PrinterCondition{.answered = true, .online = false, .reasons = {"offline-report"}};
 }
 
 } // namespace
+
+std::string PrintTaskRunner::printerOf(const PrintTask& task) {
+    if (task.printerType == TaskTarget::networkPrinter)
+        return task.address + std::string(networkPort);
+    return task.printerName;
+}
 
 void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
     if (utf8Document == emptyDocument)
         return;
     std::string ansiJson = PrintTaskDocument::toAnsiJson(utf8Document);
     const std::lock_guard lock(m_documentMutex);
-    runAnsiDocument(std::move(ansiJson));
-}
-
-void PrintTaskRunner::runQueuedTask(std::string_view compactJson,
-                                    [[maybe_unused]] const std::unique_lock<std::mutex>& heldDocumentLock) {
-    assert(heldDocumentLock.owns_lock() && heldDocumentLock.mutex() == &m_documentMutex);
-    runAnsiDocument(std::string(compactJson));
-}
-
-void PrintTaskRunner::runAnsiDocument(std::string ansiJson) {
     const PrintTaskDocument document(std::move(ansiJson));
-    for (std::size_t i = 0; i < document.tasks().size(); ++i)
-        runTask(document, i);
+    std::vector<NewTicket> tickets;
+    std::vector<std::string> printers;
+    for (std::size_t i = 0; i < document.tasks().size(); ++i) {
+        const PrintTask& task = document.tasks()[i];
+        if (!journaled(task)) {
+            runUnjournaledTask(task);
+            continue;
+        }
+        tickets.push_back(
+            NewTicket{TicketKind::Task, printerOf(task), document.compactJsonOf(i), summaryOf(task)});
+        if (std::find(printers.begin(), printers.end(), tickets.back().printer) == printers.end())
+            printers.push_back(tickets.back().printer);
+    }
+    if (!tickets.empty())
+        m_journal.add(tickets);
+    for (const std::string& printer : printers)
+        sendPrinterTickets(printer);
     m_output.closeTaskLinks();
 }
 
-void PrintTaskRunner::runTask(const PrintTaskDocument& document, std::size_t taskIndex) {
-    const PrintTask& task = document.tasks()[taskIndex];
+void PrintTaskRunner::sendWaitingTickets(
+    const std::string& printer, [[maybe_unused]] const std::unique_lock<std::mutex>& heldDocumentLock) {
+    assert(heldDocumentLock.owns_lock() && heldDocumentLock.mutex() == &m_documentMutex);
+    sendPrinterTickets(printer);
+    m_output.closeTaskLinks();
+}
+
+void PrintTaskRunner::sendPrinterTickets(const std::string& printer) {
+    // A network printer that said it cannot print gets nothing more until it
+    // says it can: what it holds already is at risk enough. A spooler queue
+    // keeps its jobs itself.
+    if (isNetworkPrinter(printer) && m_health.troubled(printer))
+        return;
+    for (const JournalTicket& ticket : m_journal.waitingToSend(printer)) {
+        if (!m_journal.claim(ticket.id))
+            continue; // discarded meanwhile, or another process took it
+        if (!sendTicket(ticket))
+            return;
+    }
+}
+
+bool PrintTaskRunner::sendTicket(const JournalTicket& ticket) {
+    SendOutcome outcome{SendOutcome::NotReached, "no way to send kitchen items", {}};
+    try {
+        if (ticket.kind == TicketKind::Task)
+            outcome = sendTask(ticket);
+        else if (m_kitchenOutput)
+            outcome = m_kitchenOutput->sendKitchenTicket(ticket.body, ticket.reprint);
+    } catch (const std::exception& error) {
+        outcome = {SendOutcome::SendFailed, error.what(), {}};
+    }
+    switch (outcome.kind) {
+    case SendOutcome::NotReached:
+        m_journal.giveBack(ticket.id, outcome.error, false);
+        if (isNetworkPrinter(ticket.printer))
+            m_health.update(ticket.printer, unreachable());
+        return false;
+    case SendOutcome::SendFailed:
+        diagnostic("print-task", "printer " + ticket.printer + " did not take ticket " +
+                                     std::to_string(ticket.id) + " whole; it will be printed again");
+        m_journal.giveBack(ticket.id, outcome.error, true);
+        return false;
+    case SendOutcome::InPrinter:
+        m_journal.noteUnconfirmed(ticket.id, outcome.error);
+        m_health.update(ticket.printer, outcome.condition);
+        return false;
+    case SendOutcome::Sent:
+    case SendOutcome::Printed:
+        m_journal.finish(ticket.id,
+                         outcome.kind == SendOutcome::Printed ? TicketState::Printed : TicketState::Sent);
+        m_health.update(ticket.printer, outcome.condition);
+        return true;
+    }
+    return false;
+}
+
+SendOutcome PrintTaskRunner::sendTask(const JournalTicket& ticket) {
+    std::vector<PrintTask> tasks = PrintTaskDocument::parse(ticket.body);
+    if (tasks.empty())
+        return {SendOutcome::Sent, "not a task object", {}};
+    PrintTask& task = tasks.front();
+    if (ticket.reprint)
+        task.contents.insert(task.contents.begin(),
+                             TaskItem{TaskItem::Text, Codepage::toGbk(m_reprintHeader), 9, {}});
     const TaskTarget target = targetOf(task);
     const int status = m_output.openTaskOutput(target, task.printerModel);
     if (status != PrintTaskStatus::Ok) {
-        diagnostic("print-task", "printer " + printerOf(target) + " not reached (status " +
-                                     std::to_string(status) + "); the task waits for a retry");
-        m_queue.append(document.compactJsonOf(taskIndex));
-        return;
+        const std::string error =
+            "printer " + ticket.printer + " not reached (status " + std::to_string(status) + ")";
+        diagnostic("print-task", error + "; the task waits for a retry");
+        return {SendOutcome::NotReached, error, {}};
     }
-    renderAndClose(task, target);
+    return renderAndClose(task, target);
 }
 
-void PrintTaskRunner::renderAndClose(const PrintTask& task, const TaskTarget& target) {
+SendOutcome PrintTaskRunner::renderAndClose(const PrintTask& task, const TaskTarget& target) {
+    m_output.takeSendFailure();
     // Whatever goes wrong while rendering, the spooler document is ended.
     try {
         TaskContentRenderer(m_output).renderTaskContents(target, task.contents, task.printerWidth);
     } catch (const std::exception& error) {
-        diagnostic("print-task", "task for printer " + printerOf(target) + " cut short: " + error.what());
+        diagnostic("print-task", "task for printer " + printerOf(task) + " cut short: " + error.what());
     }
     m_output.closeTaskPrinter(target.key);
+    if (m_output.takeSendFailure())
+        return {SendOutcome::SendFailed, "the printer did not take every byte", {}};
+    if (target.printerType != TaskTarget::networkPrinter)
+        return {SendOutcome::Sent, {}, {}};
+    const std::optional<PrinterCondition> condition = m_output.afterTicket(target);
+    if (!condition)
+        return {SendOutcome::SendFailed, "the connection failed before the printer had the whole ticket", {}};
+    return outcomeAfterSending(*condition);
+}
+
+void PrintTaskRunner::runUnjournaledTask(const PrintTask& task) {
+    const TaskTarget target = targetOf(task);
+    if (m_output.openTaskOutput(target, task.printerModel) == PrintTaskStatus::Ok)
+        renderAndClose(task, target);
 }
 
 } // namespace kovra

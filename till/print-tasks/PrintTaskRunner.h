@@ -1,53 +1,76 @@
 #pragma once
 
 #include "till/print-task-documents/PrintTask.h"
+#include "till/print-tasks/JournalTicket.h"
+#include "till/print-tasks/SendOutcome.h"
 #include "till/print-tasks/TaskTarget.h"
 
-#include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kovra {
 
-class PrintTaskDocument;
-class PrintTaskRetryQueue;
+class PrintJournal;
+class PrinterHealth;
 class TaskOutput;
 
-// Runs print task documents: each task object opens its channel, renders its
-// items, and closes its spooler printer; the network links of a document stay
-// open across its task objects (several tasks for one address share one
-// connection) and are closed at its end. A task object whose channel does not
-// open waits in the retry queue.
+// Runs print task documents through the print journal: every task object of
+// a page's document is committed to the journal before anything is sent,
+// then each printer's waiting tickets go out in order, oldest first. A
+// ticket whose channel does not open waits for the retry worker; one whose
+// send failed waits too, and goes out again whole as a reprint; a printer
+// that is away or cannot print holds back only its own tickets.
 //
-// One document runs at a time: the page's documents and the retry worker's
+// The network links of one run stay open across its tickets (several tickets
+// for one address share one connection) and are closed at its end.
+//
+// One run at a time: the page's documents and the retry worker's passes
 // share the printer entries, the spooler printers and the task links.
 class PrintTaskRunner {
 public:
-    PrintTaskRunner(TaskOutput& output, PrintTaskRetryQueue& queue) : m_output(output), m_queue(queue) {}
+    // The line that heads a ticket printed again, in the printer's code page.
+    static constexpr std::string_view defaultReprintHeader = "*** 补打 REPRINT ***";
+
+    PrintTaskRunner(TaskOutput& output, PrintJournal& journal, PrinterHealth& health)
+        : m_output(output), m_journal(journal), m_health(health) {}
+
+    void setKitchenOutput(KitchenTicketOutput* output) { m_kitchenOutput = output; }
+    void setReprintHeader(std::string utf8Header) { m_reprintHeader = std::move(utf8Header); }
 
     // A document from the page (UTF-8 JSON, as the page's arguments arrive).
-    // Waits while the retry worker runs a document. What happened is not
-    // reported: failures that matter are queued, malformed parts are
-    // reported on standard error.
+    // Returns once its tickets are in the journal and have been tried.
+    // Waits while the retry worker runs. What happened is not reported to
+    // the page: the journal, the printer's health and standard error say it.
     void runPrintTask(std::string_view utf8Document);
 
     // For the retry worker, which must not block on the lock (it has to stay
-    // interruptible): a lock that may not own the document mutex.
+    // interruptible): a lock that may not own the run mutex.
     std::unique_lock<std::mutex> tryLockDocuments() {
         return std::unique_lock(m_documentMutex, std::try_to_lock);
     }
-    // A queued task object, run again from the bytes the queue kept; the
-    // caller holds the lock from tryLockDocuments().
-    void runQueuedTask(std::string_view compactJson, const std::unique_lock<std::mutex>& heldDocumentLock);
+    // Sends the printer's waiting tickets, in order, until one cannot go;
+    // the caller holds the lock from tryLockDocuments().
+    void sendWaitingTickets(const std::string& printer, const std::unique_lock<std::mutex>& heldDocumentLock);
+
+    // The journal's key of a task's printer: the queue name, or the
+    // network printer's "address:9100".
+    static std::string printerOf(const PrintTask& task);
 
 private:
-    void runAnsiDocument(std::string ansiJson);
-    void runTask(const PrintTaskDocument& document, std::size_t taskIndex);
-    void renderAndClose(const PrintTask& task, const TaskTarget& target);
+    void sendPrinterTickets(const std::string& printer);
+    // False when the printer's later tickets must wait.
+    bool sendTicket(const JournalTicket& ticket);
+    SendOutcome sendTask(const JournalTicket& ticket);
+    SendOutcome renderAndClose(const PrintTask& task, const TaskTarget& target);
+    void runUnjournaledTask(const PrintTask& task);
 
     TaskOutput& m_output;
-    PrintTaskRetryQueue& m_queue;
+    PrintJournal& m_journal;
+    PrinterHealth& m_health;
+    KitchenTicketOutput* m_kitchenOutput = nullptr;
+    std::string m_reprintHeader{defaultReprintHeader};
     std::mutex m_documentMutex;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "till/print-tasks/PrintTaskRetryQueue.h"
+#include "till/print-tasks/PrintJournal.h"
 #include "till/print-tasks/PrintTaskRetryWorker.h"
 #include "till/print-tasks/PrintTaskRunner.h"
+#include "till/print-tasks/PrinterHealth.h"
 #include "till/print-tasks/PrinterHealthReport.h"
 #include "till/print-tasks/TaskOutput.h"
 
@@ -14,15 +15,22 @@
 namespace kovra {
 
 // Print task documents for the whole process: the page's printTask, the
-// retry queue of tasks whose printer could not be reached, and the worker
-// that retries them once "printTaskMessage" has started it.
+// print journal that keeps every ticket until it is printed, the health of
+// the printers, and the worker that sends waiting tickets again once
+// "printTaskMessage" has started it.
+struct PrintTaskTiming {
+    std::chrono::milliseconds retryInterval = PrintTaskRetryWorker::productInterval;
+    std::chrono::milliseconds pollInterval = PrintTaskRetryWorker::productPollInterval;
+};
+
 class PrintTaskService {
 public:
     PrintTaskService(PrinterRegistry& printers, Spooler& spooler, TaskLinkOutput& links,
-                     DeviceLock& deviceLock,
-                     std::chrono::milliseconds retryInterval = PrintTaskRetryWorker::productInterval)
-        : m_output(printers, spooler, links), m_runner(m_output, m_queue),
-          m_worker(m_runner, m_queue, deviceLock, retryInterval) {}
+                     DeviceLock& deviceLock, PrintJournal::Settings journalSettings = {},
+                     PrintTaskTiming timing = {})
+        : m_journal(std::move(journalSettings)), m_health(m_journal), m_output(printers, spooler, links),
+          m_runner(m_output, m_journal, m_health), m_worker(m_runner, m_journal, m_health, links, deviceLock,
+                                                            timing.retryInterval, timing.pollInterval) {}
 
     void runPrintTask(std::string_view utf8Document) { m_runner.runPrintTask(utf8Document); }
 
@@ -30,20 +38,25 @@ public:
     void startRetryWorker() { m_worker.start(); }
     // Ends the worker (also done on destruction). Safe from any thread.
     void stopRetryWorker() { m_worker.stop(); }
+    PrintTaskRetryWorker& retryWorker() { return m_worker; }
 
-    const PrintTaskRetryQueue& retryQueue() const { return m_queue; }
+    PrintJournal& journal() { return m_journal; }
+    PrinterHealth& health() { return m_health; }
+    PrintTaskRunner& runner() { return m_runner; }
 
     // Who is told of printer health changes; null for no one. Set before the
     // page prints, kept for the process's life.
-    void setHealthListener(PrinterHealthListener* listener) { m_healthListener = listener; }
+    void setHealthListener(PrinterHealthListener* listener) { m_health.setListener(listener); }
     // The cashier's answer to the printer notice: print these held or
     // unconfirmed tickets again (headed as reprints), or never print them.
-    void reprintTickets(const std::vector<std::int64_t>& ids) { (void)ids; }
-    void discardTickets(const std::vector<std::int64_t>& ids) { (void)ids; }
+    void reprintTickets(const std::vector<std::int64_t>& ids);
+    void discardTickets(const std::vector<std::int64_t>& ids);
 
 private:
-    PrintTaskRetryQueue m_queue;
-    PrinterHealthListener* m_healthListener = nullptr;
+    void reportPrintersOf(const std::vector<std::int64_t>& ids);
+
+    PrintJournal m_journal;
+    PrinterHealth m_health;
     TaskOutput m_output;
     PrintTaskRunner m_runner;
     // Last, so that the thread has ended before what it uses goes away.

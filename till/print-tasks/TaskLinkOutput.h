@@ -1,7 +1,9 @@
 #pragma once
 
 #include "till/print-tasks/PrintTaskStatus.h"
+#include "till/printer/PrinterCondition.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,12 @@ public:
     virtual PrintTaskStatus::Code sendOnTaskLink(const std::string& address, std::string_view bytes) = 0;
     // Closes and forgets every link the document connected.
     virtual void closeTaskLinks() = 0;
+    // After a ticket, on the address's open link: what the printer says of
+    // itself (answered = false when it gives no status), or nullopt when the
+    // link failed before the printer had the whole ticket.
+    virtual std::optional<PrinterCondition> afterTicket(const std::string& address) = 0;
+    // Connects, asks and closes: for a printer that said it cannot print.
+    virtual PrinterCondition probe(const std::string& address) = 0;
 };
 
 } // namespace kovra

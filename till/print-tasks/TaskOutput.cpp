@@ -34,6 +34,13 @@ PrintTaskStatus::Code TaskOutput::openSpoolerDocument(const std::string& name, c
 }
 
 PrintTaskStatus::Code TaskOutput::sendTaskOutput(const TaskTarget& target, std::string_view bytes) {
+    const PrintTaskStatus::Code status = sendOnChannel(target, bytes);
+    if (status == PrintTaskStatus::SendFailed)
+        m_sendFailed = true;
+    return status;
+}
+
+PrintTaskStatus::Code TaskOutput::sendOnChannel(const TaskTarget& target, std::string_view bytes) {
     switch (target.printerType) {
     case TaskTarget::spoolerPrinter: {
         PrinterSession& session = m_printers.findOrCreateSession(target.key);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kovra {
 
@@ -30,16 +31,25 @@ public:
     // Ends page and document and closes the key's spooler printer, if open.
     void closeTaskPrinter(const std::string& key);
     void closeTaskLinks() { m_links.closeTaskLinks(); }
+    std::optional<PrinterCondition> afterTicket(const TaskTarget& target) {
+        return m_links.afterTicket(target.address);
+    }
+
+    // Whether a send failed since the last call: the printer may hold part of
+    // the task.
+    bool takeSendFailure() { return std::exchange(m_sendFailed, false); }
 
     // The command set that renders for the key.
     PrinterProfile& profileOf(const std::string& key) { return m_printers.findOrCreateSession(key).profile; }
 
 private:
+    PrintTaskStatus::Code sendOnChannel(const TaskTarget& target, std::string_view bytes);
     PrintTaskStatus::Code openSpoolerDocument(const std::string& name, const std::string& model);
 
     PrinterRegistry& m_printers;
     Spooler& m_spooler;
     TaskLinkOutput& m_links;
+    bool m_sendFailed = false;
 };
 
 } // namespace kovra

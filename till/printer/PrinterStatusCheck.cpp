@@ -44,8 +44,8 @@ std::uint32_t PrinterStatusCheck::printerStatus(const std::vector<std::string>& 
     return status;
 }
 
-std::uint32_t PrinterStatusCheck::jobStatus(const PrinterCondition::Job& job) {
-    std::uint32_t status = job.state == PrinterCondition::jobProcessing ? std::uint32_t{JobPrinting} : 0u;
+std::uint32_t PrinterStatusCheck::jobStatus(const QueueCondition::Job& job) {
+    std::uint32_t status = job.state == QueueCondition::jobProcessing ? std::uint32_t{JobPrinting} : 0u;
     const std::uint32_t reasons = printerStatus(job.reasons);
     if (reasons & (Error | PaperJam | DoorOpen | NoToner | OutputBinFull))
         status |= JobError;
@@ -56,10 +56,10 @@ std::uint32_t PrinterStatusCheck::jobStatus(const PrinterCondition::Job& job) {
     return status;
 }
 
-bool PrinterStatusCheck::isInError(const PrinterCondition& condition) {
+bool PrinterStatusCheck::isInError(const QueueCondition& condition) {
     if (printerStatus(condition.reasons) & printerErrorMask)
         return true;
-    for (const PrinterCondition::Job& job : condition.activeJobs) {
+    for (const QueueCondition::Job& job : condition.activeJobs) {
         const std::uint32_t status = jobStatus(job);
         if ((status & JobPrinting) && (status & jobErrorMask))
             return true;
@@ -70,7 +70,7 @@ bool PrinterStatusCheck::isInError(const PrinterCondition& condition) {
 bool PrinterStatusCheck::isFine(const std::string& printerName) {
     if (!m_printers.findOrCreateSession(printerName).isOpen())
         return true;
-    const std::optional<PrinterCondition> condition = m_queues.condition(printerName);
+    const std::optional<QueueCondition> condition = m_queues.condition(printerName);
     return !condition || !isInError(*condition);
 }
 

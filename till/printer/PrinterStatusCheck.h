@@ -51,8 +51,8 @@ public:
     bool isFine(const std::string& printerName);
 
     static std::uint32_t printerStatus(const std::vector<std::string>& reasons);
-    static std::uint32_t jobStatus(const PrinterCondition::Job& job);
-    static bool isInError(const PrinterCondition& condition);
+    static std::uint32_t jobStatus(const QueueCondition::Job& job);
+    static bool isInError(const QueueCondition& condition);
 
 private:
     PrinterRegistry& m_printers;

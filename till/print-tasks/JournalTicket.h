@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovra {
+
+enum class TicketState { Waiting, Sending, Sent, Printed, Held, Discarded };
+// What a ticket is: a task object of a print task document (its compact JSON
+// in the printer's code page), or a kitchen list item (its fields as JSON).
+enum class TicketKind { Task, Kitchen };
+
+std::string_view stateName(TicketState state);
+std::optional<TicketState> stateNamed(std::string_view name);
+std::string_view kindName(TicketKind kind);
+
+// A ticket as the page handed it over.
+struct NewTicket {
+    TicketKind kind = TicketKind::Task;
+    // The spooler queue's name or the network printer's "address:9100": the
+    // printer whose tickets go out in order.
+    std::string printer;
+    std::string body;
+    // The first line of its text (UTF-8), for the cashier.
+    std::string summary;
+};
+
+// A ticket in the journal.
+struct JournalTicket : NewTicket {
+    std::int64_t id = 0;
+    TicketState state = TicketState::Waiting;
+    int attempts = 0;
+    std::string lastError;
+    // Some of it may have printed before: the next copy is headed as a reprint.
+    bool reprint = false;
+    // Taken over from a process that ended: a kitchen item then goes to the
+    // address its slot had, without waiting for the page's kitchen list.
+    bool adopted = false;
+    std::int64_t createdMs = 0;
+};
+
+} // namespace kovra

@@ -1,0 +1,481 @@
+#include "till/print-tasks/PrintJournal.h"
+
+#include "platform/storage/SqliteDatabase.h"
+#include "platform/system/Diagnostics.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace kovra {
+
+namespace {
+
+constexpr std::string_view schema = R"(
+CREATE TABLE IF NOT EXISTS tickets(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    kind TEXT NOT NULL CHECK(kind IN ('task', 'kitchen')),
+    printer TEXT NOT NULL,
+    body BLOB NOT NULL,
+    summary TEXT NOT NULL DEFAULT '',
+    state TEXT NOT NULL CHECK(state IN ('waiting', 'sending', 'sent', 'printed', 'held', 'discarded')),
+    attempts INTEGER NOT NULL DEFAULT 0,
+    last_error TEXT NOT NULL DEFAULT '',
+    reprint INTEGER NOT NULL DEFAULT 0,
+    adopted INTEGER NOT NULL DEFAULT 0,
+    owner TEXT NOT NULL,
+    created_ms INTEGER NOT NULL,
+    changed_ms INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS tickets_by_state ON tickets(state, printer, id);
+PRAGMA user_version = 1;
+)";
+
+constexpr std::string_view ticketColumns =
+    "id, kind, printer, body, summary, state, attempts, last_error, reprint, adopted, created_ms";
+
+constexpr std::string_view finishedStates = "('printed', 'sent', 'discarded')";
+
+std::int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The kernel's start time of a process, in clock ticks since boot: with the
+// pid it names one process for good, where a pid alone is reused.
+std::string processStartTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return {};
+    // The command name may hold spaces and parentheses: count from its end.
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+        return {};
+    std::istringstream fields(line.substr(nameEnd + 2));
+    std::string field;
+    // Field 3 (state) is the first after the name; the start time is field 22.
+    for (int number = 3; number <= 22 && fields >> field; ++number) {
+        if (number == 22)
+            return field;
+    }
+    return {};
+}
+
+std::string ownerOf(pid_t pid) {
+    return std::to_string(pid) + ":" + processStartTime(pid);
+}
+
+bool ownerAlive(const std::string& owner) {
+    const std::size_t colon = owner.find(':');
+    if (colon == std::string::npos)
+        return false;
+    pid_t pid = 0;
+    for (char digit : owner.substr(0, colon)) {
+        if (digit < '0' || digit > '9' || pid > 1'000'000'000)
+            return false;
+        pid = pid * 10 + (digit - '0');
+    }
+    return pid > 0 && ownerOf(pid) == owner;
+}
+
+std::string timestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+JournalTicket ticketFrom(const SqliteStatement& row) {
+    JournalTicket ticket;
+    ticket.id = row.integer(0);
+    ticket.kind = row.text(1) == "kitchen" ? TicketKind::Kitchen : TicketKind::Task;
+    ticket.printer = row.text(2);
+    ticket.body = row.text(3);
+    ticket.summary = row.text(4);
+    ticket.state = stateNamed(row.text(5)).value_or(TicketState::Waiting);
+    ticket.attempts = static_cast<int>(row.integer(6));
+    ticket.lastError = row.text(7);
+    ticket.reprint = row.integer(8) != 0;
+    ticket.adopted = row.integer(9) != 0;
+    ticket.createdMs = row.integer(10);
+    return ticket;
+}
+
+std::vector<JournalTicket> ticketsFrom(SqliteStatement& statement) {
+    std::vector<JournalTicket> tickets;
+    while (statement.step())
+        tickets.push_back(ticketFrom(statement));
+    return tickets;
+}
+
+std::string idList(std::span<const std::int64_t> ids) {
+    std::string list = "(";
+    for (std::int64_t id : ids) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(id);
+    }
+    return list + ")";
+}
+
+} // namespace
+
+PrintJournal::PrintJournal(Settings settings) : m_settings(std::move(settings)), m_owner(ownerOf(getpid())) {}
+
+void PrintJournal::ensureOpen() {
+    // Opened on first use: a web process that never prints for the till (a
+    // foreign popup's) never touches the file.
+    if (!m_database)
+        open();
+}
+
+PrintJournal::~PrintJournal() = default;
+
+void PrintJournal::open() {
+    try {
+        openFile();
+        return;
+    } catch (const SqliteError& error) {
+        if (error.damagedFile()) {
+            m_database.reset();
+            const std::string aside = m_settings.path + ".damaged-" + timestamp();
+            std::rename(m_settings.path.c_str(), aside.c_str());
+            std::rename((m_settings.path + "-wal").c_str(), (aside + "-wal").c_str());
+            std::remove((m_settings.path + "-shm").c_str());
+            diagnostic("journal", "the print journal " + m_settings.path + " is damaged (" + error.what() +
+                                      "); moved it aside to " + aside + " and started a new one");
+        } else {
+            switchToMemory(error.what());
+            return;
+        }
+    }
+    try {
+        openFile();
+    } catch (const SqliteError& error) {
+        switchToMemory(error.what());
+    }
+}
+
+void PrintJournal::openFile() {
+    m_database = std::make_unique<SqliteDatabase>(m_settings.path);
+    // WAL with a synchronous commit: each commit is on the disk when it returns,
+    // at the cost of one fdatasync of the log, and readers never wait.
+    m_database->queryText("PRAGMA journal_mode=WAL");
+    m_database->execute("PRAGMA synchronous=FULL");
+    const std::optional<std::string> check = m_database->queryText("PRAGMA quick_check");
+    if (check != "ok")
+        throw SqliteError(11 /* SQLITE_CORRUPT */, "quick_check: " + check.value_or("no answer"));
+    prepareSchema();
+    recover();
+    purge();
+}
+
+void PrintJournal::prepareSchema() {
+    m_database->execute(schema);
+}
+
+void PrintJournal::recover() {
+    SqliteTransaction transaction(*m_database);
+    std::vector<std::string> ended;
+    {
+        SqliteStatement owners(*m_database, "SELECT DISTINCT owner FROM tickets "
+                                            "WHERE state IN ('waiting', 'sending') AND owner != ?");
+        owners.bind(1, m_owner);
+        while (owners.step()) {
+            if (!ownerAlive(owners.text(0)))
+                ended.push_back(owners.text(0));
+        }
+    }
+    if (ended.empty())
+        return;
+    const std::int64_t holdBefore =
+        nowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(m_settings.holdAfter).count();
+    SqliteStatement adopt(*m_database, R"(
+        UPDATE tickets SET
+            reprint = reprint OR state = 'sending',
+            state = CASE WHEN created_ms < ?1 THEN 'held' ELSE 'waiting' END,
+            adopted = 1, owner = ?2, changed_ms = ?3
+        WHERE owner = ?4 AND state IN ('waiting', 'sending'))");
+    std::int64_t adopted = 0;
+    for (const std::string& owner : ended) {
+        adopt.bind(1, holdBefore).bind(2, m_owner).bind(3, nowMs()).bind(4, owner).run();
+        adopted += m_database->changes();
+    }
+    transaction.commit();
+    const std::optional<std::string> held =
+        m_database->queryText("SELECT count(*) FROM tickets WHERE state = 'held'");
+    const std::optional<std::string> reprints =
+        m_database->queryText("SELECT count(*) FROM tickets WHERE state = 'waiting' AND reprint");
+    diagnostic("journal", "took over " + std::to_string(adopted) + " unprinted tickets of an earlier run (" +
+                              reprints.value_or("0") + " to print again as reprints, " + held.value_or("0") +
+                              " held for the cashier)");
+}
+
+void PrintJournal::purge() {
+    const std::int64_t keepAfter =
+        nowMs() - std::chrono::duration_cast<std::chrono::milliseconds>(m_settings.keepFinished).count();
+    SqliteStatement old(*m_database, "DELETE FROM tickets WHERE state IN " + std::string(finishedStates) +
+                                         " AND changed_ms < ?");
+    old.bind(1, keepAfter).run();
+    for (;;) {
+        const std::int64_t bytes = std::stoll(
+            m_database->queryText("SELECT coalesce(sum(length(body)), 0) FROM tickets").value_or("0"));
+        if (bytes <= m_settings.maxBytes)
+            return;
+        m_database->execute("DELETE FROM tickets WHERE id IN (SELECT id FROM tickets WHERE state IN " +
+                            std::string(finishedStates) + " ORDER BY id LIMIT 64)");
+        if (m_database->changes() == 0) {
+            if (m_problem.empty())
+                diagnostic("journal", "the print journal holds " + std::to_string(bytes) +
+                                          " bytes of unprinted tickets, more than its bound; new tickets are "
+                                          "still kept");
+            return;
+        }
+    }
+}
+
+void PrintJournal::switchToMemory(const std::string& why) {
+    auto memory = std::make_unique<SqliteDatabase>(":memory:");
+    memory->execute(schema);
+    if (m_database) {
+        // The disk refuses writes, not reads: what waits keeps waiting.
+        try {
+            SqliteStatement unfinished(*m_database, "SELECT " + std::string(ticketColumns) +
+                                                        ", owner FROM tickets WHERE state NOT IN " +
+                                                        std::string(finishedStates));
+            SqliteStatement insert(*memory,
+                                   "INSERT INTO tickets(id, kind, printer, body, summary, state, attempts, "
+                                   "last_error, reprint, adopted, created_ms, owner, changed_ms) "
+                                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            while (unfinished.step()) {
+                for (int column = 0; column < 12; ++column) {
+                    if (column == 0 || column == 6 || column == 8 || column == 9 || column == 10)
+                        insert.bind(column + 1, unfinished.integer(column));
+                    else
+                        insert.bind(column + 1, unfinished.text(column));
+                }
+                insert.bind(13, nowMs()).run();
+            }
+        } catch (const SqliteError& error) {
+            diagnostic("journal", std::string("could not carry the waiting tickets over: ") + error.what());
+        }
+    }
+    m_database = std::move(memory);
+    m_problem = "cannot write the print journal " + m_settings.path + " (" + why +
+                "): tickets still print, but do not survive a crash until the till is restarted";
+    diagnostic("journal", m_problem);
+}
+
+template <typename Work>
+auto PrintJournal::write(Work work) {
+    try {
+        return work();
+    } catch (const SqliteError& error) {
+        if (!error.diskProblem() || !m_problem.empty())
+            throw;
+        switchToMemory(error.what());
+        return work();
+    }
+}
+
+std::vector<std::int64_t> PrintJournal::add(std::span<const NewTicket> tickets) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    std::vector<std::int64_t> ids = write([&] {
+        std::vector<std::int64_t> added;
+        SqliteTransaction transaction(*m_database);
+        SqliteStatement insert(*m_database,
+                               "INSERT INTO tickets(kind, printer, body, summary, state, owner, created_ms, "
+                               "changed_ms) VALUES(?, ?, ?, ?, 'waiting', ?, ?, ?)");
+        const std::int64_t now = nowMs();
+        for (const NewTicket& ticket : tickets) {
+            insert.bind(1, kindName(ticket.kind))
+                .bind(2, ticket.printer)
+                .bindBlob(3, ticket.body)
+                .bind(4, ticket.summary)
+                .bind(5, m_owner)
+                .bind(6, now)
+                .bind(7, now)
+                .run();
+            added.push_back(m_database->lastInsertId());
+        }
+        transaction.commit();
+        return added;
+    });
+    m_addsSincePurge += static_cast<int>(tickets.size());
+    if (m_addsSincePurge >= 100) {
+        m_addsSincePurge = 0;
+        write([&] { purge(); });
+    }
+    return ids;
+}
+
+bool PrintJournal::claim(std::int64_t id) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    return write([&] {
+        SqliteStatement update(*m_database,
+                               "UPDATE tickets SET state = 'sending', owner = ?, attempts = attempts + 1, "
+                               "last_error = '', changed_ms = ? WHERE id = ? AND state = 'waiting'");
+        update.bind(1, m_owner).bind(2, nowMs()).bind(3, id).run();
+        return m_database->changes() == 1;
+    });
+}
+
+void PrintJournal::finish(std::int64_t id, TicketState outcome) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        SqliteStatement update(*m_database, "UPDATE tickets SET state = ?, last_error = '', changed_ms = ? "
+                                            "WHERE id = ? AND state = 'sending'");
+        update.bind(1, stateName(outcome)).bind(2, nowMs()).bind(3, id).run();
+    });
+}
+
+void PrintJournal::giveBack(std::int64_t id, std::string_view error, bool begunSending) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        SqliteStatement update(
+            *m_database, "UPDATE tickets SET state = 'waiting', last_error = ?, reprint = reprint OR ?, "
+                         "changed_ms = ? WHERE id = ? AND state = 'sending'");
+        update.bind(1, error).bind(2, begunSending ? 1 : 0).bind(3, nowMs()).bind(4, id).run();
+    });
+}
+
+void PrintJournal::noteUnconfirmed(std::int64_t id, std::string_view condition) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        SqliteStatement update(*m_database, "UPDATE tickets SET last_error = ?, changed_ms = ? "
+                                            "WHERE id = ? AND state = 'sending'");
+        update.bind(1, condition).bind(2, nowMs()).bind(3, id).run();
+    });
+}
+
+void PrintJournal::confirmUnconfirmed(const std::string& printer) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        SqliteStatement update(*m_database,
+                               "UPDATE tickets SET state = 'printed', last_error = '', changed_ms = ? "
+                               "WHERE printer = ? AND state = 'sending' AND owner = ? AND last_error != ''");
+        update.bind(1, nowMs()).bind(2, printer).bind(3, m_owner).run();
+    });
+}
+
+void PrintJournal::holdUnconfirmed(const std::string& printer) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        SqliteStatement update(*m_database,
+                               "UPDATE tickets SET state = 'held', changed_ms = ? WHERE printer = ? "
+                               "AND state = 'sending' AND owner = ? AND last_error != ''");
+        update.bind(1, nowMs()).bind(2, printer).bind(3, m_owner).run();
+    });
+}
+
+std::optional<JournalTicket> PrintJournal::ticket(std::int64_t id) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database,
+                           "SELECT " + std::string(ticketColumns) + " FROM tickets WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step())
+        return std::nullopt;
+    return ticketFrom(select);
+}
+
+std::vector<JournalTicket> PrintJournal::waitingToSend(const std::optional<std::string>& printer) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) +
+                                            " FROM tickets WHERE state = 'waiting' AND (kind = 'task' OR "
+                                            "adopted) AND (?1 IS NULL OR printer = ?1) ORDER BY id");
+    if (printer)
+        select.bind(1, *printer);
+    return ticketsFrom(select);
+}
+
+std::vector<JournalTicket> PrintJournal::kitchenList() {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) +
+                                            " FROM tickets WHERE state = 'waiting' AND kind = 'kitchen' AND "
+                                            "NOT adopted AND owner = ? ORDER BY id");
+    select.bind(1, m_owner);
+    return ticketsFrom(select);
+}
+
+std::vector<std::string> PrintJournal::printersWaiting() {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT printer FROM tickets WHERE state = 'waiting' AND "
+                                        "(kind = 'task' OR adopted) GROUP BY printer ORDER BY min(id)");
+    std::vector<std::string> printers;
+    while (select.step())
+        printers.push_back(select.text(0));
+    return printers;
+}
+
+int PrintJournal::unprintedCount(const std::string& printer) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT count(*) FROM tickets WHERE printer = ? AND "
+                                        "state IN ('waiting', 'sending', 'held')");
+    select.bind(1, printer);
+    select.step();
+    return static_cast<int>(select.integer(0));
+}
+
+std::vector<JournalTicket> PrintJournal::undecided(const std::string& printer) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) +
+                                            " FROM tickets WHERE printer = ? AND (state = 'held' OR "
+                                            "(state = 'sending' AND last_error != '')) ORDER BY id");
+    select.bind(1, printer);
+    return ticketsFrom(select);
+}
+
+void PrintJournal::reprint(std::span<const std::int64_t> ids) {
+    if (ids.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        // A kitchen item printed again goes to the address it was printed on.
+        SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
+                                            "owner = ?, changed_ms = ? WHERE id IN " +
+                                                idList(ids) +
+                                                " AND (state IN ('held', 'printed', 'sent') OR "
+                                                "(state = 'sending' AND last_error != ''))");
+        update.bind(1, m_owner).bind(2, nowMs()).run();
+    });
+}
+
+void PrintJournal::discard(std::span<const std::int64_t> ids) {
+    if (ids.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        SqliteStatement update(
+            *m_database, "UPDATE tickets SET state = 'discarded', changed_ms = ? WHERE id IN " + idList(ids) +
+                             " AND (state IN ('waiting', 'held') OR "
+                             "(state = 'sending' AND last_error != ''))");
+        update.bind(1, nowMs()).run();
+    });
+}
+
+std::string PrintJournal::problem() const {
+    const std::lock_guard lock(m_mutex);
+    return m_problem;
+}
+
+} // namespace kovra

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "till/print-tasks/JournalTicket.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+class SqliteDatabase;
+
+// Every ticket the page hands over, kept in an SQLite file in the till's
+// working folder until it is printed, so that a crash, a page reload or a
+// power cut neither loses a ticket nor prints one twice.
+//
+//   waiting ──claim──▶ sending ──▶ printed   (the printer confirmed it)
+//      ▲                  │   └──▶ sent      (handed over; the printer says nothing)
+//      └──── giveBack ────┘
+//   held, discarded: the cashier's to decide, and decided.
+//
+// A ticket is committed durably (WAL, synchronous commit) before the page's
+// call returns. A ticket found "sending" by a process that has since ended
+// was perhaps half printed: it goes out again whole, once, as a reprint. One
+// that waited longer than holdAfter when its process ended is held for the
+// cashier instead of printing by itself long after the meal.
+//
+// The journal never stops the till: a damaged file is moved aside and a new
+// one started; when the disk cannot take more, the journal goes on in memory
+// (the tickets still print, without surviving a crash) and problem() says so.
+//
+// Safe to use from several threads; several processes may share the file.
+class PrintJournal {
+public:
+    struct Settings {
+        std::string path = "print-journal.db";
+        std::chrono::minutes holdAfter{60};
+        // Printed, sent and discarded tickets are kept this long for reprints.
+        std::chrono::hours keepFinished{24};
+        // Above this many bytes of tickets the oldest finished ones go first.
+        // Unfinished tickets are never dropped: past the bound they are still
+        // kept, and problem() says that the journal is full.
+        std::int64_t maxBytes = 64 << 20;
+    };
+
+    explicit PrintJournal(Settings settings);
+    ~PrintJournal();
+    PrintJournal(const PrintJournal&) = delete;
+    PrintJournal& operator=(const PrintJournal&) = delete;
+
+    // Adds the tickets as waiting, in one durable commit; their ids in order.
+    std::vector<std::int64_t> add(std::span<const NewTicket> tickets);
+
+    // waiting → sending, for this process. False when the ticket is no longer
+    // waiting (another process took it, or the cashier discarded it).
+    bool claim(std::int64_t id);
+    // sending → printed or sent.
+    void finish(std::int64_t id, TicketState outcome);
+    // sending → waiting, for the next attempt. `begunSending`: some of its
+    // bytes may have reached the printer, so the next attempt is a reprint.
+    void giveBack(std::int64_t id, std::string_view error, bool begunSending);
+    // Stays sending: the printer has the ticket but reports that it cannot
+    // print it now (paper end, cover open, offline).
+    void noteUnconfirmed(std::int64_t id, std::string_view condition);
+    // sending → printed for every ticket of the printer that waited in it.
+    void confirmUnconfirmed(const std::string& printer);
+    // sending → held for them instead: the printer went away meanwhile (a
+    // power cycle empties its buffer), so only the cashier can tell.
+    void holdUnconfirmed(const std::string& printer);
+
+    std::optional<JournalTicket> ticket(std::int64_t id);
+    // What the retry worker sends, oldest first (of one printer when
+    // given): waiting task objects, and kitchen items taken over from an
+    // earlier run or printed again.
+    std::vector<JournalTicket> waitingToSend(const std::optional<std::string>& printer = {});
+    // The printers of waitingToSend, in the order of their oldest ticket.
+    std::vector<std::string> printersWaiting();
+    // The page's kitchen list: this process's waiting kitchen items, in order.
+    std::vector<JournalTicket> kitchenList();
+    // Tickets of the printer not printed yet: waiting, sending or held.
+    int unprintedCount(const std::string& printer);
+    // The printer's held tickets and those sent but not confirmed.
+    std::vector<JournalTicket> undecided(const std::string& printer);
+
+    // The cashier's decisions: print again as a reprint (held, unconfirmed or
+    // already printed tickets), or never print.
+    void reprint(std::span<const std::int64_t> ids);
+    void discard(std::span<const std::int64_t> ids);
+
+    // Empty while every ticket is kept on disk; otherwise why not.
+    std::string problem() const;
+    const Settings& settings() const { return m_settings; }
+
+private:
+    void ensureOpen();
+    void open();
+    void openFile();
+    void prepareSchema();
+    void recover();
+    void purge();
+    void switchToMemory(const std::string& why);
+    template <typename Work>
+    auto write(Work work);
+
+    Settings m_settings;
+    std::string m_owner;
+    mutable std::mutex m_mutex;
+    std::unique_ptr<SqliteDatabase> m_database;
+    std::string m_problem;
+    int m_addsSincePurge = 0;
+};
+
+} // namespace kovra
