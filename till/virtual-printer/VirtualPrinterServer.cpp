@@ -39,8 +39,8 @@ void reply(int socket, const std::string& answer) {
 // Closing with a zero linger time sends RST instead of FIN: the client sees
 // its connection reset, as when a printer's interface gives up on it.
 void resetOnClose(int socket) {
-    const linger abort{1, 0};
-    (void)setsockopt(socket, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    const linger immediately{1, 0};
+    (void)setsockopt(socket, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
 }
 
 } // namespace
