@@ -1,13 +1,21 @@
 """The real till printing to the real virtual printer: six kitchen printers
 at once, a network receipt and a spooler receipt, each kept as bytes,
-picture and transcript; the demo page's receipt among them."""
+picture and transcript; the demo page's receipt among them. Then the virtual
+printer in trouble, driven over its own sockets: paper, cover and online
+state, data held until it can print, resets and power cycles."""
 
+import http.client
+import json
 import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
+import time
 import urllib.request
+
+import pytest
 
 import sanitizer_env
 from device_fixtures import accepts, free_loopback_port
@@ -25,7 +33,7 @@ class VirtualPrinter:
     """kovra-virtual-printer on PRINTER_ADDRESS:9100 with its picture view on
     a free loopback port; its output goes to files the test reads."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, *options):
         self.folder = str(folder)
         self.view_port = free_loopback_port()
         self.stdout_path = self.folder + ".stdout"
@@ -41,7 +49,7 @@ class VirtualPrinter:
             self.process = subprocess.Popen(
                 [os.path.join(BUILD_DIR, "kovra-virtual-printer"), "--listen", "%s:%d" % (PRINTER_ADDRESS,
                                                                                              PRINTER_PORT),
-                 "--out", self.folder, "--http", "127.0.0.1:%d" % self.view_port, "--width", "384"],
+                 "--out", self.folder, "--http", "127.0.0.1:%d" % self.view_port, "--width", "384", *options],
                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env)
         wait_for(lambda: self.process.poll() is not None or accepts(PRINTER_ADDRESS, PRINTER_PORT),
                  message="the virtual printer listening")
@@ -69,6 +77,29 @@ class VirtualPrinter:
     def view(self, name):
         with urllib.request.urlopen("http://127.0.0.1:%d/%s" % (self.view_port, name), timeout=10) as answer:
             return answer.read()
+
+    def request(self, method, path, headers=None):
+        """Answers (status, body) of one request to the picture view."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.view_port, timeout=10)
+        try:
+            connection.request(method, path, body=b"" if method == "POST" else None, headers=headers or {})
+            answer = connection.getresponse()
+            return answer.status, answer.read()
+        finally:
+            connection.close()
+
+    def set_state(self, query):
+        status, body = self.request("POST", "/state?" + query)
+        assert status == 200, body
+        return json.loads(body)
+
+    def state(self):
+        status, body = self.request("GET", "/state")
+        assert status == 200, body
+        return json.loads(body)
+
+    def connect(self):
+        return socket.create_connection((PRINTER_ADDRESS, PRINTER_PORT), timeout=10)
 
     def stop(self):
         """Asks it to stop as a terminal would; answers its exit status."""
@@ -147,3 +178,216 @@ def test_the_till_prints_kitchen_tickets_and_receipts_to_the_virtual_printer(
         status = printer.stop()
     assert status == 0
     assert printer.stderr() == ""
+
+
+PROCESS_ID_ANSWER = b"\x37\x22"
+
+
+def process_id(four_bytes):
+    return b"\x1d(H\x06\x0000" + four_bytes
+
+
+def receive(connection, count):
+    """Exactly `count` bytes, or what came before the printer ended."""
+    got = b""
+    while len(got) < count:
+        piece = connection.recv(count - len(got))
+        if not piece:
+            break
+        got += piece
+    return got
+
+
+def nothing_arrives(connection, seconds=0.5):
+    connection.settimeout(seconds)
+    try:
+        connection.recv(1)
+        return False
+    except socket.timeout:
+        return True
+    finally:
+        connection.settimeout(10)
+
+
+def status_of(connection, n):
+    connection.sendall(b"\x10\x04" + bytes([n]))
+    return receive(connection, 1)[0]
+
+
+def use_until_reset(connection):
+    for _ in range(3):  # the reset may come after a write that the system took
+        connection.sendall(b"\x10\x04\x01")
+        receive(connection, 1)
+        time.sleep(0.1)
+
+
+def assert_reset(connection):
+    with pytest.raises(ConnectionResetError):
+        use_until_reset(connection)
+
+
+@pytest.fixture
+def faulty_printer(tmp_path):
+    started = []
+
+    def start(*options):
+        printer = VirtualPrinter(tmp_path / ("tickets%d" % len(started)), *options)
+        started.append(printer)
+        return printer
+
+    yield start
+    for printer in started:
+        assert printer.stop() == 0, printer.stderr()
+        assert printer.stderr() == ""
+
+
+# DLE EOT 1, 2, 4 and GS r 1 in each state the view can set.
+STATUS_BY_STATE = [
+    ("paper=ok&cover=closed&online=1", (0x12, 0x12, 0x12, 0x00)),
+    ("paper=near-end", (0x12, 0x12, 0x1E, 0x03)),
+    ("paper=out", (0x1A, 0x32, 0x7E, 0x0F)),
+    ("paper=ok&cover=open", (0x1A, 0x16, 0x12, 0x00)),
+    ("cover=closed&online=0", (0x1A, 0x52, 0x12, 0x00)),
+]
+
+
+def test_the_state_set_on_the_command_line_and_by_post_is_what_status_requests_report(faulty_printer):
+    printer = faulty_printer("--paper=near-end", "--cover", "open")
+    assert printer.state() == {"paper": "near-end", "cover": "open", "online": 1}
+    with printer.connect() as connection:
+        assert [status_of(connection, n) for n in (1, 2, 4)] == [0x1A, 0x16, 0x1E]
+        for query, (printer_status, offline_cause, roll_paper, paper_sensor) in STATUS_BY_STATE:
+            printer.set_state(query)
+            assert [status_of(connection, n) for n in (1, 2, 4)] == [printer_status, offline_cause, roll_paper], query
+            connection.sendall(b"\x1dr\x01")
+            assert receive(connection, 1)[0] == paper_sensor, query
+        # Every real-time status byte keeps its fixed bits, whatever the state.
+        printer.set_state("paper=out&cover=open&online=0")
+        for n in (1, 2, 3, 4):
+            assert status_of(connection, n) & 0x93 == 0x12, n
+    for query in ("paper=empty", "colour=red", "online=yes", "cover"):
+        status, _ = printer.request("POST", "/state?" + query)
+        assert status == 400, query
+    assert printer.state() == {"paper": "out", "cover": "open", "online": 0}
+
+
+def test_data_sent_without_paper_is_held_and_prints_with_its_process_id_answer_once_paper_is_loaded(
+        faulty_printer):
+    printer = faulty_printer("--paper", "out")
+    first = b"\x1b@order 17: noodles\n" + process_id(b"0017")
+    with printer.connect() as connection, printer.connect() as gone:
+        connection.sendall(b"\x1d\x61\x04")  # automatic status back, for the paper sensor
+        assert receive(connection, 4) == b"\x18\x00\x0f\x00"
+        connection.sendall(first)
+        assert status_of(connection, 4) == 0x7E  # answered at once, though nothing prints
+        assert nothing_arrives(connection)
+        # A client that sent its ticket and left: the printer still has it.
+        gone.sendall(b"\x1b@order 18: rice\n")
+        assert status_of(gone, 1) == 0x1A
+        gone.close()
+        time.sleep(0.3)
+        assert printer.ticket_lines() == []
+
+        printer.set_state("paper=ok")
+        assert receive(connection, 4) == b"\x10\x00\x00\x00"
+        assert receive(connection, 7) == PROCESS_ID_ANSWER + b"0017\x00"
+        connection.sendall(b"after\n" + process_id(b"0018"))
+        assert receive(connection, 7) == PROCESS_ID_ANSWER + b"0018\x00"
+    lines = printer.wait_for_tickets(2)
+    tickets = sorted(printer.read(number, "bin") for number, _, _ in lines)
+    assert tickets == sorted([b"\x1b@order 18: rice\n\x10\x04\x01",
+                              b"\x1d\x61\x04" + first + b"\x10\x04\x04" + b"after\n" + process_id(b"0018")])
+
+
+def test_held_bytes_count_toward_the_byte_limit(faulty_printer):
+    printer = faulty_printer("--cover=open", "--max-bytes", "100")
+    with printer.connect() as connection:
+        connection.sendall(b"x" * 100)
+        assert receive(connection, 1) == b""  # ended at the limit
+    time.sleep(0.3)
+    assert printer.ticket_lines() == []
+    printer.set_state("cover=closed")
+    (number, size, _), = printer.wait_for_tickets(1)
+    assert printer.read(number, "bin") == b"x" * 100
+
+
+def test_a_connection_reset_after_n_bytes_keeps_what_printed_and_the_next_one_is_whole(faulty_printer):
+    printer = faulty_printer("--reset-after-bytes", "10")
+    ticket = b"\x1b@table 4: two soups\n\x1dV\x00"
+    with printer.connect() as connection:
+        connection.sendall(ticket)
+        assert_reset(connection)
+    printer.wait_for_tickets(1)
+    with printer.connect() as connection:
+        connection.sendall(ticket)
+    lines = printer.wait_for_tickets(2)
+    assert [printer.read(number, "bin") for number, _, _ in sorted(lines)] == [ticket[:10], ticket]
+
+
+def test_a_single_session_printer_resets_a_second_connection_while_one_is_open(faulty_printer):
+    printer = faulty_printer("--single-session")
+
+    def session():
+        # The start-up probe's session may not be over yet.
+        try:
+            connection = printer.connect()
+            return status_of(connection, 1) == 0x12 and connection
+        except ConnectionResetError:
+            return None
+
+    with wait_for(session, timeout=10, message="a free session") as first:
+        first.sendall(b"first\n")
+        # The reset may come as soon as the connection is made.
+        with pytest.raises(ConnectionResetError):
+            with printer.connect() as second:
+                use_until_reset(second)
+        first.sendall(b"still first\n")
+    printer.wait_for_tickets(1)
+    with printer.connect() as third:
+        third.sendall(b"third\n")
+    lines = printer.wait_for_tickets(2)
+    assert [printer.read(number, "bin") for number, _, _ in sorted(lines)] == [
+        b"\x10\x04\x01first\nstill first\n", b"third\n"]
+
+
+def test_a_power_cycle_resets_connections_loses_held_data_and_restores_the_command_line_state(
+        faulty_printer):
+    printer = faulty_printer("--paper=near-end")
+    with printer.connect() as connection, printer.connect() as gone:
+        connection.sendall(b"on paper\n")
+        assert status_of(connection, 1) == 0x12
+        printer.set_state("paper=out&online=0")
+        connection.sendall(b"held\n" + process_id(b"0001"))
+        assert status_of(connection, 1) == 0x1A
+        gone.sendall(b"held, client gone\n")
+        assert status_of(gone, 1) == 0x1A
+        gone.close()
+
+        status, body = printer.request("POST", "/power-cycle")
+        assert (status, json.loads(body)) == (200, {"paper": "near-end", "cover": "closed", "online": 1})
+        assert_reset(connection)
+    (number, _, _), = printer.wait_for_tickets(1)
+    assert printer.read(number, "bin") == b"on paper\n\x10\x04\x01"
+    with printer.connect() as connection:
+        connection.sendall(b"after the restart\n" + process_id(b"0002"))
+        assert receive(connection, 7) == PROCESS_ID_ANSWER + b"0002\x00"
+    lines = printer.wait_for_tickets(2)
+    assert len(lines) == 2  # the held bytes never print
+
+
+@pytest.mark.parametrize("headers,expected", [
+    ({"Origin": "http://evil.example"}, 403),
+    ({"Origin": "null"}, 403),
+    ({"Origin": "http://127.0.0.1.evil.example"}, 403),
+    ({"Host": "printer.evil.example"}, 403),
+    ({"Origin": "http://localhost:8080"}, 200),
+    ({"Origin": "http://127.0.0.1"}, 200),
+])
+def test_only_pages_of_this_machine_may_change_the_state(faulty_printer, headers, expected):
+    printer = faulty_printer()
+    status, _ = printer.request("POST", "/state?paper=out", headers)
+    assert status == expected
+    assert printer.state()["paper"] == ("out" if expected == 200 else "ok")
+    status, _ = printer.request("POST", "/power-cycle", headers)
+    assert status == expected
+    assert printer.state()["paper"] == "ok"

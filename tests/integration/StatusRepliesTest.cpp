@@ -17,7 +17,10 @@ std::string feedInPieces(const std::string& stream, std::size_t piece) {
     std::string answers;
     for (std::size_t at = 0; at < stream.size(); at += piece) {
         const std::string part = stream.substr(at, piece);
-        answers += replies.feed(std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()));
+        answers += replies
+                       .feed(std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()),
+                             PrinterState{})
+                       .now;
     }
     return answers;
 }

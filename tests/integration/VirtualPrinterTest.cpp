@@ -103,7 +103,7 @@ private:
 class VirtualPrinterTest : public ::testing::Test {
 protected:
     void start(ServerLimits limits = {}) {
-        server.emplace(writer, limits);
+        server.emplace(writer, limits, control);
         std::string error;
         ASSERT_TRUE(server->listen(*parseListenAddress(std::string(printerAddress) + ":0"), error)) << error;
         port = server->port();
@@ -143,6 +143,7 @@ protected:
                             std::lock_guard lock(mutex);
                             failures.push_back(reason);
                         }};
+    PrinterControl control{PrinterState{}};
     std::optional<VirtualPrinterServer> server;
     std::jthread loop;
     int port = 0;
@@ -507,6 +508,9 @@ TEST(PreviewHttpViewTest, AFifoNamedLikeATicketAndSlowClientsDoNotHoldUpTheView)
 }
 
 TEST(VirtualPrinterOptionsTest, OnlyUsableCommandLinesAreAccepted) {
+    const std::vector<std::string> troubledPrinter = {
+        "--out=/tmp/t",     "--paper=near-end",    "--cover", "open",           "--online=0",
+        "--single-session", "--reset-after-bytes", "10",      "--reset-times=2"};
     struct Case {
         std::vector<std::string> arguments;
         bool accepted;
@@ -532,6 +536,15 @@ TEST(VirtualPrinterOptionsTest, OnlyUsableCommandLinesAreAccepted) {
         {{"--out"}, false},
         {{"--out", ""}, false},
         {{"--out", "/tmp/t", "--colour", "red"}, false},
+        {troubledPrinter, true},
+        {{"--out", "/tmp/t", "--paper=empty"}, false},
+        {{"--out", "/tmp/t", "--cover=ajar"}, false},
+        {{"--out", "/tmp/t", "--online", "yes"}, false},
+        {{"--out", "/tmp/t", "--paper"}, false},
+        {{"--out", "/tmp/t", "--single-session=1"}, false},
+        {{"--out", "/tmp/t", "--reset-after-bytes", "0"}, false},
+        {{"--out", "/tmp/t", "--reset-times=0"}, false},
+        {{"--out="}, false},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -542,6 +555,14 @@ TEST(VirtualPrinterOptionsTest, OnlyUsableCommandLinesAreAccepted) {
         EXPECT_EQ(options.has_value(), c.accepted) << shown << error;
         EXPECT_EQ(error.empty(), c.accepted) << shown;
     }
+    std::string error;
+    const auto options = parseVirtualPrinterOptions(troubledPrinter, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->folder, "/tmp/t");
+    EXPECT_EQ(options->state, (PrinterState{Paper::nearEnd, true, false}));
+    EXPECT_TRUE(options->faults.singleSession);
+    EXPECT_EQ(options->faults.resetAfterBytes, 10u);
+    EXPECT_EQ(options->faults.resetTimes, 2u);
 }
 
 } // namespace

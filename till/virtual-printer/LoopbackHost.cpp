@@ -48,4 +48,12 @@ bool namesLoopback(std::string_view host) {
     return isLocalhost(host) || isLoopbackIpv4(host);
 }
 
+bool isLoopbackOrigin(std::string_view origin) {
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (origin.starts_with(scheme))
+            return namesLoopback(origin.substr(scheme.size()));
+    }
+    return false;
+}
+
 } // namespace kovra::vprinter

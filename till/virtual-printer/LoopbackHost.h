@@ -10,4 +10,9 @@ namespace kovra::vprinter {
 // its own name here, so answering only these keeps other sites out.
 bool namesLoopback(std::string_view host);
 
+// True when an HTTP Origin value ("http://localhost:9180") is a page served
+// from this machine by a loopback address or "localhost". "null" (a sandboxed
+// page or a file) is not: any site can make one.
+bool isLoopbackOrigin(std::string_view origin);
+
 } // namespace kovra::vprinter

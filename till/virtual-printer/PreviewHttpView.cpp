@@ -1,5 +1,6 @@
 #include "till/virtual-printer/PreviewHttpView.h"
 
+#include "till/virtual-printer/ControlRequests.h"
 #include "till/virtual-printer/ListenAddress.h"
 #include "till/virtual-printer/LoopbackHost.h"
 
@@ -69,9 +70,10 @@ void sendHead(int socket, std::string_view status, std::string_view type, std::u
     sendAll(socket, head, deadline);
 }
 
-void respond(int socket, std::string_view status, std::string_view body, bool withBody) {
+void respond(int socket, std::string_view status, std::string_view body, bool withBody,
+             std::string_view type = "text/plain") {
     const auto deadline = Clock::now() + responseTime;
-    sendHead(socket, status, "text/plain", body.size(), deadline);
+    sendHead(socket, status, type, body.size(), deadline);
     if (withBody)
         sendAll(socket, body, deadline);
 }
@@ -148,8 +150,8 @@ void sendFile(int socket, int file, std::uint64_t size, Clock::time_point deadli
 
 } // namespace
 
-PreviewHttpView::PreviewHttpView(const TicketFolder& folder)
-    : m_folder(folder), m_stopEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+PreviewHttpView::PreviewHttpView(const TicketFolder& folder, PrinterControl* control)
+    : m_folder(folder), m_control(control), m_stopEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 bool PreviewHttpView::listen(const sockaddr_in& address, std::string& error) {
     if (!isLoopback(address)) {
@@ -219,17 +221,25 @@ void PreviewHttpView::serve(int client) {
     if (head.empty() || firstSpace == std::string::npos || secondSpace == std::string::npos)
         return respond(client, "400 Bad Request", "bad request\n", true);
     const std::string method = head.substr(0, firstSpace);
-    if (method != "GET" && method != "HEAD")
+    if (method != "GET" && method != "HEAD" && (method != "POST" || !m_control))
         return respond(client, "405 Method Not Allowed", "GET only\n", true);
+    const bool withBody = method != "HEAD";
     const auto hosts = headerValues(head, "Host");
     if (hosts.size() != 1 || !namesLoopback(hosts.front()))
-        return respond(client, "403 Forbidden", "ask by a loopback address or localhost\n", method == "GET");
+        return respond(client, "403 Forbidden", "ask by a loopback address or localhost\n", withBody);
     const std::string target = head.substr(firstSpace + 1, secondSpace - firstSpace - 1);
+    if (m_control) {
+        if (const auto answer =
+                answerControlRequest(method, target, headerValues(head, "Origin"), *m_control))
+            return respond(client, answer->status, answer->body, withBody, answer->type);
+        if (method == "POST")
+            return respond(client, "405 Method Not Allowed", "POST to /state or /power-cycle only\n", true);
+    }
     const auto fileName = fileFor(target, m_folder);
     std::uint64_t size = 0;
     const UniqueFd file = fileName ? openTicketFile(m_folder.descriptor(), *fileName, size) : UniqueFd();
     if (!file.valid())
-        return respond(client, "404 Not Found", "no such ticket\n", method == "GET");
+        return respond(client, "404 Not Found", "no such ticket\n", withBody);
     const auto deadline = Clock::now() + responseTime;
     sendHead(client, "200 OK", contentType(*fileName), size, deadline);
     if (method == "GET")

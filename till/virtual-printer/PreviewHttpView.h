@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/UniqueFd.h"
+#include "till/virtual-printer/PrinterControl.h"
 #include "till/virtual-printer/TicketFolder.h"
 
 #include <netinet/in.h>
@@ -16,10 +17,12 @@ namespace kovra::vprinter {
 // part of the request ever becomes a path, and only regular files are
 // read. Listens on loopback only, answers only requests that name it by a
 // loopback Host, and serves several requests at once, each bounded in size
-// and time, so that slow clients cannot shut out the page.
+// and time, so that slow clients cannot shut out the page. Given the
+// printer's control it also shows and changes the printer's state (see
+// answerControlRequest).
 class PreviewHttpView {
 public:
-    explicit PreviewHttpView(const TicketFolder& folder);
+    explicit PreviewHttpView(const TicketFolder& folder, PrinterControl* control = nullptr);
 
     // Refuses an address outside 127.0.0.0/8.
     bool listen(const sockaddr_in& address, std::string& error);
@@ -38,6 +41,7 @@ private:
     void serve(int client);
 
     const TicketFolder& m_folder;
+    PrinterControl* m_control;
     UniqueFd m_listener;
     UniqueFd m_stopEvent;
 };

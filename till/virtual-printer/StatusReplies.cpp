@@ -2,6 +2,7 @@
 
 #include "till/preview/EscPosCommandTable.h"
 #include "till/preview/QrCodeModules.h"
+#include "till/virtual-printer/PrinterStatusBytes.h"
 
 namespace kovra::vprinter {
 
@@ -27,21 +28,10 @@ bool startsCommand(std::uint8_t byte) {
     return byte == preview::ESC || byte == GS || byte == FS || byte == DLE;
 }
 
-// Online, drawer pin low, cover closed, paper present, no error: only the
-// bits that every status byte has fixed (bits 1 and 4) are set.
-constexpr char readyStatus = 0x12;
-
-std::string realTimeStatus(unsigned n) {
-    if (n >= 1 && n <= 4)
-        return std::string(1, readyStatus);
-    return {};
-}
-
-std::string sensorStatus(unsigned n) {
-    // Paper roll sensors (1) and the drawer connector (2): nothing to report.
-    if (n == 1 || n == 49 || n == 2 || n == 50)
-        return std::string(1, '\0');
-    return {};
+// GS ( H pL pH fn m d1 d2 d3 d4: pL 6, fn 48, m 48.
+bool isProcessIdCommand(std::string_view head) {
+    return head.size() == 11 && head[0] == GS && head[1] == '(' && head[2] == 'H' && head[3] == 6 &&
+           head[4] == 0 && head[5] == '0' && head[6] == '0';
 }
 
 std::string printerId(unsigned n) {
@@ -72,18 +62,20 @@ std::string printerId(unsigned n) {
 
 } // namespace
 
-std::string StatusReplies::answerTo(std::string_view head) {
+std::string StatusReplies::answerTo(std::string_view head, const PrinterState& state) {
     if (head.size() != 3)
         return {};
     const unsigned n = static_cast<unsigned char>(head[2]);
     if (head[0] == DLE && head[1] == EOT)
-        return realTimeStatus(n);
+        return realTimeStatus(state, n);
     if (head[0] == GS && head[1] == 'r')
-        return sensorStatus(n);
+        return sensorStatus(state, n);
     if (head[0] == GS && head[1] == 'I')
         return printerId(n);
-    if (head[0] == GS && head[1] == 'a' && n != 0)
-        return std::string("\x10\x00\x00\x00", 4); // the first automatic status
+    if (head[0] == GS && head[1] == 'a') {
+        m_automaticStatus = n != 0;
+        return m_automaticStatus ? automaticStatus(state) : std::string();
+    }
     return {};
 }
 
@@ -119,14 +111,14 @@ std::string StatusReplies::qrCodeSize() {
     return "76" + side + '\x1F' + side + '\x1F' + printable + '\0';
 }
 
-std::string StatusReplies::feed(std::span<const std::uint8_t> bytes) {
-    std::string answers;
+StatusReplies::Answers StatusReplies::feed(std::span<const std::uint8_t> bytes, const PrinterState& state) {
+    Answers answers;
     for (const std::uint8_t byte : bytes)
-        take(byte, answers);
+        take(byte, state, answers);
     return answers;
 }
 
-void StatusReplies::take(std::uint8_t byte, std::string& answers) {
+void StatusReplies::take(std::uint8_t byte, const PrinterState& state, Answers& answers) {
     if (m_dataToSkip > 0) {
         --m_dataToSkip;
         return;
@@ -151,9 +143,12 @@ void StatusReplies::take(std::uint8_t byte, std::string& answers) {
             return;
         m_dataToSkip = length - parameters.size();
     } else if (isSymbolCommand(m_head)) {
-        answers += twoDimensionalSymbol(m_head);
+        answers.now += twoDimensionalSymbol(m_head);
+    } else if (isProcessIdCommand(m_head)) {
+        const std::string processId = "\x37\x22" + m_head.substr(7, 4) + '\0';
+        (state.canPrint() ? answers.now : answers.whenPrinted) += processId;
     } else {
-        answers += answerTo(m_head);
+        answers.now += answerTo(m_head, state);
     }
     m_head.clear();
 }

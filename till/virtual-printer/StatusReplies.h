@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/virtual-printer/PrinterState.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -8,28 +10,41 @@
 
 namespace kovra::vprinter {
 
-// Answers the status requests in a printer's incoming stream as a ready
-// printer with paper, closed cover and no error would: DLE EOT n (real-time
-// status), GS r n (sensor status), GS I n (printer ID) and the first status
-// of GS a n (automatic status back), and GS ( k fn 82 once a QR code is
-// stored: "7" "6", the symbol's width and height in dots as decimal digits
-// each ended by 0x1F, "0" (it can be printed) and NUL, as the ESC/POS
-// reference gives it. Requests are recognised only where a
-// command starts, never inside text, raster data or another command's
-// parameters: a stray answer left unread in the till's socket would make its
-// close a reset, and the reset can drop the end of a ticket. Where commands
-// start and end is read from the receipt preview's command table, the same
-// one that draws the ticket.
+// Answers the status requests in a printer's incoming stream as a printer in
+// the given state would: DLE EOT n (real-time status), GS r n (sensor
+// status), GS I n (printer ID), the first status of GS a n (automatic status
+// back), GS ( H fn 48 (process ID: "7" 0x22, the four ID bytes and NUL) and
+// GS ( k fn 82 once a QR code is stored: "7" "6", the symbol's width and
+// height in dots as decimal digits each ended by 0x1F, "0" (it can be
+// printed) and NUL, as the ESC/POS reference gives it. A process ID tells
+// the client that everything before it has been printed, so while the
+// printer cannot print its answer waits; every other answer goes at once,
+// as a printer's real-time and status answers do even while it is stopped.
+// Requests are recognised only where a command starts, never inside text,
+// raster data or another command's parameters: a stray answer left unread in
+// the till's socket would make its close a reset, and the reset can drop the
+// end of a ticket. Where commands start and end is read from the receipt
+// preview's command table, the same one that draws the ticket.
 class StatusReplies {
 public:
-    // Takes the next received bytes; answers what to send back now.
-    std::string feed(std::span<const std::uint8_t> bytes);
+    struct Answers {
+        std::string now;
+        // Process-ID answers, to be sent once the bytes before them print.
+        std::string whenPrinted;
+    };
 
-    // The answer to one complete command head, empty when it asks nothing.
-    static std::string answerTo(std::string_view head);
+    // Takes the next received bytes, which arrive while the printer is in
+    // `state`.
+    Answers feed(std::span<const std::uint8_t> bytes, const PrinterState& state);
+
+    // Whether the client asked for automatic status back (GS a n, n not 0),
+    // which a printer sends again on every change of its state.
+    bool sendsAutomaticStatus() const { return m_automaticStatus; }
 
 private:
-    void take(std::uint8_t byte, std::string& answers);
+    void take(std::uint8_t byte, const PrinterState& state, Answers& answers);
+    // The answer to one complete command head, empty when it asks nothing.
+    std::string answerTo(std::string_view head, const PrinterState& state);
     // GS ( k: keeps the QR code's settings and data; answers fn 82.
     std::string twoDimensionalSymbol(std::string_view command);
     std::string qrCodeSize();
@@ -43,6 +58,7 @@ private:
     // per store, however often a client asks.
     std::array<int, 4> m_qrModulesPerSide{};
 
+    bool m_automaticStatus = false;
     std::string m_head; // the command being collected, see maxHeadBytes
     std::uint64_t m_dataToSkip = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "till/virtual-printer/ListenAddress.h"
 #include "till/virtual-printer/PreviewHttpView.h"
+#include "till/virtual-printer/PrinterControl.h"
 #include "till/virtual-printer/TicketFolder.h"
 #include "till/virtual-printer/TicketWriter.h"
 #include "till/virtual-printer/VirtualPrinterOptions.h"
@@ -69,10 +70,11 @@ int main(int argc, char** argv) {
     TicketWriter writer(
         folder, 2, [](const StoredTicket& ticket) { say(stdout, ticket.summary()); },
         [](const std::string& reason) { say(stderr, "virtual-printer: ticket not kept: " + reason); });
-    VirtualPrinterServer server(writer, options->limits);
+    PrinterControl control(options->state);
+    VirtualPrinterServer server(writer, options->limits, control, options->faults);
     if (!server.listen(options->listen, error))
         return fail(error);
-    PreviewHttpView view(folder);
+    PreviewHttpView view(folder, &control);
     if (options->http && !view.listen(*options->http, error))
         return fail(error);
 

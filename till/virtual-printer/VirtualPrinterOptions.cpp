@@ -43,6 +43,14 @@ bool apply(VirtualPrinterOptions& options, const std::string& name, const std::s
         options.paperDots = value == "576" ? 576 : 384;
         return true;
     }
+    if (name == "--paper" || name == "--cover" || name == "--online") {
+        const bool known = name == "--paper"   ? setPaper(options.state, value)
+                           : name == "--cover" ? setCover(options.state, value)
+                                               : setOnline(options.state, value);
+        if (!known)
+            error = "--paper is ok, near-end or out; --cover open or closed; --online 1 or 0, not " + value;
+        return known;
+    }
     const auto number = positiveNumber(value);
     constexpr unsigned long megabyte = 1024 * 1024;
     if (name == "--idle-seconds" && number && *number <= 3600) {
@@ -69,6 +77,14 @@ bool apply(VirtualPrinterOptions& options, const std::string& name, const std::s
         options.retention.minFreeBytes = *number * megabyte;
         return true;
     }
+    if (name == "--reset-after-bytes" && number && *number <= 256 * megabyte) {
+        options.faults.resetAfterBytes = *number;
+        return true;
+    }
+    if (name == "--reset-times" && number && *number <= 1000000) {
+        options.faults.resetTimes = *number;
+        return true;
+    }
     error = "unknown option or bad value: " + name + " " + value;
     return false;
 }
@@ -79,12 +95,22 @@ std::optional<VirtualPrinterOptions> parseVirtualPrinterOptions(const std::vecto
                                                                 std::string& error) {
     VirtualPrinterOptions options;
     options.listen = *parseListenAddress("127.0.0.1:9100");
-    for (std::size_t i = 0; i < arguments.size(); i += 2) {
-        if (i + 1 >= arguments.size()) {
-            error = arguments[i] + " wants a value";
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); name.starts_with("--") && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (name == "--single-session" && !value) {
+            options.faults.singleSession = true;
+            continue;
+        }
+        if (!value && i + 1 >= arguments.size()) {
+            error = name + " wants a value";
             return std::nullopt;
         }
-        if (!apply(options, arguments[i], arguments[i + 1], error))
+        if (!apply(options, name, value ? *value : arguments[++i], error))
             return std::nullopt;
     }
     if (options.folder.empty()) {

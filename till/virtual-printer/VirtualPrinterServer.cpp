@@ -1,6 +1,7 @@
 #include "till/virtual-printer/VirtualPrinterServer.h"
 
 #include "till/virtual-printer/ListenAddress.h"
+#include "till/virtual-printer/PrinterStatusBytes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kovra::vprinter {
 
@@ -34,12 +36,22 @@ void reply(int socket, const std::string& answer) {
         (void)::send(socket, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
+// Closing with a zero linger time sends RST instead of FIN: the client sees
+// its connection reset, as when a printer's interface gives up on it.
+void resetOnClose(int socket) {
+    const linger immediately{1, 0};
+    (void)setsockopt(socket, SOL_SOCKET, SO_LINGER, &immediately, sizeof immediately);
+}
+
 } // namespace
 
-VirtualPrinterServer::VirtualPrinterServer(TicketWriter& writer, ServerLimits limits)
-    : m_writer(writer), m_limits(limits), m_epoll(epoll_create1(EPOLL_CLOEXEC)),
-      m_stopEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+VirtualPrinterServer::VirtualPrinterServer(TicketWriter& writer, ServerLimits limits, PrinterControl& control,
+                                           NetworkFaults faults)
+    : m_writer(writer), m_limits(limits), m_control(control), m_faults(faults),
+      m_resetsLeft(faults.resetAfterBytes > 0 ? faults.resetTimes : 0), m_state(control.state()),
+      m_epoll(epoll_create1(EPOLL_CLOEXEC)), m_stopEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     watch(m_epoll.get(), m_stopEvent.get(), EPOLLIN);
+    watch(m_epoll.get(), m_control.wakeDescriptor(), EPOLLIN);
 }
 
 VirtualPrinterServer::~VirtualPrinterServer() = default;
@@ -62,7 +74,7 @@ void VirtualPrinterServer::stop() {
 }
 
 std::size_t VirtualPrinterServer::load() const {
-    return m_connections.size() + m_writer.pending();
+    return m_connections.size() + m_heldTickets.size() + m_writer.pending();
 }
 
 void VirtualPrinterServer::run() {
@@ -70,26 +82,35 @@ void VirtualPrinterServer::run() {
     bool stopping = false;
     while (!stopping) {
         const int count = epoll_wait(m_epoll.get(), events, 64, tickMilliseconds);
+        // Before any byte is read: a change asked for before the client sent
+        // them is in force for them.
+        takeControl();
         for (int i = 0; i < count; ++i) {
             const int fd = events[i].data.fd;
             if (fd == m_stopEvent.get())
                 stopping = true;
             else if (fd == m_listener.get())
                 acceptClients();
-            else if (auto found = m_connections.find(fd);
-                     found != m_connections.end() && !receive(found->second))
-                finish(fd);
+            else if (auto found = m_connections.find(fd); found != m_connections.end()) {
+                if (const Received how = receive(found->second); how != Received::more)
+                    finish(fd, how);
+            }
         }
         endExpiredConnections();
         updateAccepting();
     }
     // Whatever arrived so far is kept: a ticket in progress is not lost, nor
     // one that the system took for us but that we had not accepted yet.
+    // Bytes held for want of paper are lost, as when a printer is switched off.
     takeWaitingClients();
     while (!m_connections.empty()) {
         const int fd = m_connections.begin()->first;
         receive(m_connections.begin()->second);
         finish(fd);
+    }
+    for (TicketInProgress& ticket : std::exchange(m_heldTickets, {})) {
+        ticket.dropHeld();
+        keep(std::move(ticket));
     }
 }
 
@@ -108,6 +129,11 @@ bool VirtualPrinterServer::acceptOne() {
     const int fd = accept4(m_listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0)
         return false; // EAGAIN, or a client that gave up before we took it
+    if (m_faults.singleSession && !m_connections.empty()) {
+        resetOnClose(fd);
+        ::close(fd);
+        return true;
+    }
     Connection connection;
     connection.socket = UniqueFd(fd);
     connection.opened = Clock::now();
@@ -117,36 +143,105 @@ bool VirtualPrinterServer::acceptOne() {
     return true;
 }
 
-bool VirtualPrinterServer::receive(Connection& connection) {
+std::size_t VirtualPrinterServer::roomFor(const Connection& connection) const {
+    const std::size_t received = connection.ticket.size();
+    std::size_t room = m_limits.maxTicketBytes - received;
+    if (m_resetsLeft > 0)
+        room = std::min(room, m_faults.resetAfterBytes - std::min(received, m_faults.resetAfterBytes));
+    return room;
+}
+
+VirtualPrinterServer::Received VirtualPrinterServer::receive(Connection& connection) {
     std::uint8_t chunk[readChunk];
     while (true) {
-        const std::size_t room = m_limits.maxTicketBytes - connection.bytes.size();
+        // Bytes sent after a change was answered may arrive in this very
+        // read, with an event the loop took before the change.
+        followState();
+        const std::size_t room = roomFor(connection);
+        if (room == 0 && m_resetsLeft > 0 && connection.ticket.size() == m_faults.resetAfterBytes) {
+            --m_resetsLeft;
+            return Received::reset;
+        }
         if (room == 0)
-            return false;
+            return Received::ended;
         const ssize_t got = ::recv(connection.socket.get(), chunk, std::min(room, sizeof chunk), 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return true;
+            return Received::more;
         if (got <= 0)
-            return false; // end of stream, or a reset: keep what came
+            return Received::ended; // end of stream, or a reset: keep what came
         const std::span<const std::uint8_t> received(chunk, static_cast<std::size_t>(got));
-        connection.bytes.insert(connection.bytes.end(), received.begin(), received.end());
         connection.lastHeard = Clock::now();
-        reply(connection.socket.get(), connection.replies.feed(received));
+        reply(connection.socket.get(), connection.ticket.receive(received, m_state));
     }
 }
 
-void VirtualPrinterServer::finish(int fd) {
+void VirtualPrinterServer::finish(int fd, Received how) {
     const auto found = m_connections.find(fd);
     if (found == m_connections.end())
         return;
     epoll_ctl(m_epoll.get(), EPOLL_CTL_DEL, fd, nullptr);
-    std::vector<std::uint8_t> bytes = std::move(found->second.bytes);
+    if (how == Received::reset)
+        resetOnClose(fd);
+    TicketInProgress ticket = std::move(found->second.ticket);
     m_connections.erase(found); // closes the socket
+    // Held bytes are in the printer's buffer: they print when it can, though
+    // the client has gone.
+    if (ticket.holding())
+        m_heldTickets.push_back(std::move(ticket));
+    else
+        keep(std::move(ticket));
+}
+
+void VirtualPrinterServer::keep(TicketInProgress ticket) {
     // A connection that brought nothing (a discovery probe) is no ticket.
-    if (!bytes.empty())
-        m_writer.submit(std::move(bytes));
+    if (!ticket.printed().empty())
+        m_writer.submit(ticket.takePrinted());
+}
+
+void VirtualPrinterServer::takeControl() {
+    m_control.clearWake();
+    if (m_control.powerCycleAsked())
+        powerCycle();
+    followState();
+}
+
+void VirtualPrinterServer::followState() {
+    const PrinterState state = m_control.state();
+    if (state == m_state)
+        return;
+    m_state = state;
+    // The status goes out as the state changes, before the held bytes print.
+    for (auto& [fd, connection] : m_connections) {
+        if (connection.ticket.sendsAutomaticStatus())
+            reply(fd, automaticStatus(m_state));
+        if (m_state.canPrint())
+            reply(fd, connection.ticket.release());
+    }
+    if (!m_state.canPrint())
+        return;
+    for (TicketInProgress& ticket : std::exchange(m_heldTickets, {})) {
+        (void)ticket.release(); // its client has gone: no one to answer
+        keep(std::move(ticket));
+    }
+}
+
+void VirtualPrinterServer::powerCycle() {
+    const auto ask = m_control.powerCycleAsked();
+    while (!m_connections.empty()) {
+        auto& [fd, connection] = *m_connections.begin();
+        connection.ticket.dropHeld();
+        finish(fd, Received::reset);
+    }
+    for (TicketInProgress& ticket : std::exchange(m_heldTickets, {})) {
+        ticket.dropHeld();
+        keep(std::move(ticket));
+    }
+    if (ask)
+        m_control.powerCycled(*ask);
+    // The state is the initial one again; nobody is left to be told.
+    m_state = m_control.state();
 }
 
 void VirtualPrinterServer::endExpiredConnections() {

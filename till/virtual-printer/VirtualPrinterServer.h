@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/system/UniqueFd.h"
-#include "till/virtual-printer/StatusReplies.h"
+#include "till/virtual-printer/PrinterControl.h"
+#include "till/virtual-printer/TicketInProgress.h"
 #include "till/virtual-printer/TicketWriter.h"
 
 #include <chrono>
@@ -28,18 +29,36 @@ struct ServerLimits {
     std::size_t maxConnections = 64;
 };
 
+// Network faults the printer plays on purpose, so that a client's handling
+// of them can be seen without a broken printer.
+struct NetworkFaults {
+    // Reset a connection (RST, not FIN) once it has sent this many bytes;
+    // 0: never.
+    std::size_t resetAfterBytes = 0;
+    // How many connections get that reset; later ones are served whole.
+    std::size_t resetTimes = 1;
+    // One connection at a time, as a printer with one print session: a
+    // second one is taken and reset at once.
+    bool singleSession = false;
+};
+
 // A network receipt printer on one TCP address: every connection is one
 // ticket, ended when the client closes (or resets) it, stays idle too long,
-// stays connected too long or sends too much. Status requests are answered as a ready printer does.
+// stays connected too long or sends too much. Status requests are answered
+// as a printer in the control's state does. While it cannot print, what
+// arrives is held; a connection that ends with bytes held stays in the
+// printer until they print (its ticket is stored then) or a power cycle
+// drops them (what had printed is stored).
 //
-//   VirtualPrinterServer server(writer, limits);
+//   VirtualPrinterServer server(writer, limits, control, faults);
 //   if (!server.listen(address, error)) ...
 //   std::jthread loop([&] { server.run(); });
 //   ...
 //   server.stop(); // from any thread or a signal handler
 class VirtualPrinterServer {
 public:
-    VirtualPrinterServer(TicketWriter& writer, ServerLimits limits);
+    VirtualPrinterServer(TicketWriter& writer, ServerLimits limits, PrinterControl& control,
+                         NetworkFaults faults = {});
     ~VirtualPrinterServer();
     VirtualPrinterServer(const VirtualPrinterServer&) = delete;
     VirtualPrinterServer& operator=(const VirtualPrinterServer&) = delete;
@@ -56,29 +75,43 @@ public:
 private:
     struct Connection {
         UniqueFd socket;
-        std::vector<std::uint8_t> bytes;
-        StatusReplies replies;
+        TicketInProgress ticket;
         std::chrono::steady_clock::time_point opened;
         std::chrono::steady_clock::time_point lastHeard;
     };
+    enum class Received { more, ended, reset };
 
     void acceptClients();
     void takeWaitingClients();
     bool acceptOne();
-    // False when the connection has ended.
-    bool receive(Connection& connection);
-    void finish(int fd);
+    Received receive(Connection& connection);
+    std::size_t roomFor(const Connection& connection) const;
+    void finish(int fd, Received how = Received::ended);
+    void keep(TicketInProgress ticket);
     void endExpiredConnections();
     void updateAccepting();
     std::size_t load() const;
+    // Acts on a change of the control's state or a power cycle asked for.
+    void takeControl();
+    // Takes the control's state; never ends a connection, so it may run
+    // while one is being read.
+    void followState();
+    void powerCycle();
 
     TicketWriter& m_writer;
     ServerLimits m_limits;
+    PrinterControl& m_control;
+    NetworkFaults m_faults;
+    std::size_t m_resetsLeft;
+    PrinterState m_state;
     UniqueFd m_listener;
     UniqueFd m_epoll;
     UniqueFd m_stopEvent;
     bool m_accepting = true;
     std::map<int, Connection> m_connections;
+    // Ended connections whose last bytes are held until the printer can
+    // print; they count toward maxConnections like open ones.
+    std::vector<TicketInProgress> m_heldTickets;
 };
 
 } // namespace kovra::vprinter
