@@ -77,6 +77,8 @@ TEST(PrinterNoticeText, TicketsWaitingAndJournal) {
     for (const auto& row : cases)
         EXPECT_EQ(PrinterNoticeText::ticketWords(row.ticket), row.words) << row.ticket.id;
 
+    EXPECT_EQ(PrinterNoticeText::moreTicketsWords(1), "另有 1 张 — and 1 more ticket");
+    EXPECT_EQ(PrinterNoticeText::moreTicketsWords(12), "另有 12 张 — and 12 more tickets");
     EXPECT_EQ(PrinterNoticeText::waitingWords(1), "1 张单据等待打印 — 1 ticket waits to be printed");
     EXPECT_EQ(PrinterNoticeText::waitingWords(3), "3 张单据等待打印 — 3 tickets wait to be printed");
     EXPECT_EQ(PrinterNoticeText::journalProblemWords(),

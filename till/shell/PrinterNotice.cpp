@@ -9,6 +9,11 @@ namespace {
 
 constexpr int printAgainResponse = 1;
 constexpr int discardResponse = 2;
+// However many printers and tickets there are, the notice leaves most of the
+// page to the cashier: it scrolls beyond this height, and names only the
+// first tickets of a printer (the buttons answer for all of them).
+constexpr int tallestNotice = 240;
+constexpr std::size_t ticketsNamed = 5;
 
 void addLine(GtkWidget* box, const std::string& text) {
     GtkWidget* label = gtk_label_new(text.c_str());
@@ -40,9 +45,14 @@ PrinterNotice::PrinterNotice(ActionSender sendAction)
     gtk_revealer_set_transition_type(GTK_REVEALER(m_revealer), GTK_REVEALER_TRANSITION_TYPE_SLIDE_UP);
     gtk_widget_set_valign(m_revealer, GTK_ALIGN_END);
     gtk_widget_set_halign(m_revealer, GTK_ALIGN_FILL);
-    gtk_container_add(GTK_CONTAINER(m_revealer), m_list);
-    gtk_widget_show(m_list);
-    gtk_widget_show(m_revealer);
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scroller), tallestNotice);
+    gtk_widget_set_can_focus(scroller, FALSE);
+    gtk_container_add(GTK_CONTAINER(scroller), m_list);
+    gtk_container_add(GTK_CONTAINER(m_revealer), scroller);
+    gtk_widget_show_all(m_revealer);
 }
 
 PrinterNotice::~PrinterNotice() {
@@ -101,9 +111,12 @@ void PrinterNotice::fill(Entry& entry, const BridgeProtocol::PrinterHealthMessag
         addLine(lines, PrinterNoticeText::waitingWords(message.waiting));
     entry.ticketIds.clear();
     for (const BridgeProtocol::PrinterHealthMessage::Ticket& ticket : message.tickets) {
-        addLine(lines, PrinterNoticeText::ticketWords(ticket));
+        if (entry.ticketIds.size() < ticketsNamed)
+            addLine(lines, PrinterNoticeText::ticketWords(ticket));
         entry.ticketIds.push_back(ticket.id);
     }
+    if (entry.ticketIds.size() > ticketsNamed)
+        addLine(lines, PrinterNoticeText::moreTicketsWords(entry.ticketIds.size() - ticketsNamed));
     gtk_box_pack_start(GTK_BOX(content), lines, TRUE, TRUE, 0);
     if (!entry.ticketIds.empty()) {
         addButton(bar, "重新打印 Print again", printAgainResponse);

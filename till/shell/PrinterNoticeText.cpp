@@ -136,6 +136,11 @@ std::string ticketWords(const BridgeProtocol::PrinterHealthMessage::Ticket& tick
            " ago";
 }
 
+std::string moreTicketsWords(std::size_t count) {
+    const std::string number = std::to_string(count);
+    return "另有 " + number + " 张 — and " + number + (count == 1 ? " more ticket" : " more tickets");
+}
+
 bool wantsNotice(const BridgeProtocol::PrinterHealthMessage& message) {
     if (message.cancelled)
         return false;

@@ -2,6 +2,7 @@
 
 #include "till/bridge/BridgeProtocol.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ std::string journalProblemWords();
 std::string waitingWords(std::int64_t waiting);
 // "#12 「红烧肉 ×2」 未打印，5 分钟前 — not printed, 5 min ago"
 std::string ticketWords(const BridgeProtocol::PrinterHealthMessage::Ticket& ticket);
+// The tickets not named one by one.
+std::string moreTicketsWords(std::size_t count);
 
 // Whether the message asks for a notice at all: the page did not take it
 // over, and the printer has a problem, tickets to decide on, or a journal
