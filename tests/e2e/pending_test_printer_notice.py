@@ -10,98 +10,17 @@ this file stays out of the suite (its name does not start with test_)."""
 
 import os
 import re
-import selectors
-import socket
-import threading
 import time
 
 from kovra_session import wait_for
 from till_pages import results, wait_for_results, write_page
 
 PAPER_OUT_PRINTER = "127.0.0.131"
-PRINTER_PORT = 9100
 
 # DLE EOT n answers of a printer whose paper ran out: n=1 online; n=2 the
 # paper-end stop (bit 5) and an error (bit 6); n=4 the roll sensor's near-end
 # (bits 2, 3) and end (bits 5, 6). Bits 1 and 4 are always set.
 PAPER_END_STATUS = {1: 0x12, 2: 0x72, 3: 0x12, 4: 0x7E}
-
-
-class StatusPrinter:
-    """A network ESC/POS printer that records what it gets and answers every
-    DLE EOT n status request at once."""
-
-    def __init__(self, address, status, port=PRINTER_PORT):
-        self.status = status
-        self._lock = threading.Lock()
-        self._received = bytearray()
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self._listener.bind((address, port))
-        self._listener.listen(16)
-        self._listener.setblocking(False)
-        self._wake_read, self._wake_write = os.pipe()
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-
-    def _answer(self, pending):
-        """The answers to the complete requests in PENDING, and what is left of it."""
-        answers = bytearray()
-        while True:
-            start = pending.find(b"\x10\x04")
-            if start < 0 or start + 2 >= len(pending):
-                kept = pending[start:] if start >= 0 else pending[-1:] if pending.endswith(b"\x10") else b""
-                return bytes(answers), bytes(kept)
-            answers.append(self.status.get(pending[start + 2], 0x12))
-            pending = pending[start + 3:]
-
-    def _serve(self):
-        selector = selectors.DefaultSelector()
-        selector.register(self._listener, selectors.EVENT_READ, None)
-        selector.register(self._wake_read, selectors.EVENT_READ, "wake")
-        pending = {}
-        running = True
-        while running:
-            for key, _ in selector.select(timeout=1.0):
-                if key.data == "wake":
-                    running = False
-                elif key.data is None:
-                    try:
-                        peer, _ = self._listener.accept()
-                    except BlockingIOError:
-                        continue
-                    pending[peer] = b""
-                    selector.register(peer, selectors.EVENT_READ, "peer")
-                else:
-                    peer = key.fileobj
-                    try:
-                        chunk = peer.recv(65536)
-                    except OSError:
-                        chunk = b""
-                    if not chunk:
-                        selector.unregister(peer)
-                        pending.pop(peer, None)
-                        peer.close()
-                        continue
-                    with self._lock:
-                        self._received.extend(chunk)
-                    answers, pending[peer] = self._answer(pending[peer] + chunk)
-                    if answers:
-                        peer.sendall(answers)
-        for peer in pending:
-            peer.close()
-        selector.close()
-
-    def received(self):
-        with self._lock:
-            return bytes(self._received)
-
-    def stop(self):
-        os.write(self._wake_write, b"x")
-        self._thread.join(10)
-        self._listener.close()
-        os.close(self._wake_read)
-        os.close(self._wake_write)
 
 
 def read_ppm(path):
@@ -202,70 +121,62 @@ def start_till(programs, page_dir, till_workdir, then="", body=""):
 
 
 def test_the_page_hears_the_paper_run_out_and_the_cashier_sees_it_in_plain_words(
-        desktop, programs, page_dir, till_workdir):
-    printer = StatusPrinter(PAPER_OUT_PRINTER, PAPER_END_STATUS)
-    try:
-        till = start_till(programs, page_dir, till_workdir)
-        event = wait_for_results(till, "event", timeout=60)["event"]
-        detail = event["detail"]
-        assert event["cancelable"] is True
-        assert detail["printer"].startswith(PAPER_OUT_PRINTER)
-        assert "media-empty" in detail["reasons"]
-        assert isinstance(detail["online"], bool) and isinstance(detail["waiting"], int)
+        desktop, programs, page_dir, till_workdir, fake_printers):
+    fake_printers(PAPER_OUT_PRINTER, status=PAPER_END_STATUS)
+    till = start_till(programs, page_dir, till_workdir)
+    event = wait_for_results(till, "event", timeout=60)["event"]
+    detail = event["detail"]
+    assert event["cancelable"] is True
+    assert detail["printer"].startswith(PAPER_OUT_PRINTER)
+    assert "media-empty" in detail["reasons"]
+    assert isinstance(detail["online"], bool) and isinstance(detail["waiting"], int)
 
-        name = detail["printer"]
-        out_of_paper = "打印机 %s 缺纸 — Printer %s is out of paper" % (name, name)
-        wait_for(lambda: any(out_of_paper in line for line in notice_lines(till, name)),
-                 message="the notice of %s" % name)
-        # For the documentation: with KOVRA_SCREENSHOT_DIR set to the docs folder,
-        # the picture of the notice there is renewed.
-        pictures = os.environ.get("KOVRA_SCREENSHOT_DIR")
-        if pictures:
-            time.sleep(1)  # the strip slides in
-            left, top, width, height = desktop.geometry(desktop.window_titled("KovraDine"))
-            shot = screenshot(desktop, os.path.join(till.workdir, "screen.png"))
-            desktop.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
-                         os.path.join(pictures, "printer-notice.png")])
-    finally:
-        printer.stop()
+    name = detail["printer"]
+    out_of_paper = "打印机 %s 缺纸 — Printer %s is out of paper" % (name, name)
+    wait_for(lambda: any(out_of_paper in line for line in notice_lines(till, name)),
+             message="the notice of %s" % name)
+    # For the documentation: with KOVRA_SCREENSHOT_DIR set to the docs folder,
+    # the picture of the notice there is renewed.
+    pictures = os.environ.get("KOVRA_SCREENSHOT_DIR")
+    if pictures:
+        time.sleep(1)  # the strip slides in
+        left, top, width, height = desktop.geometry(desktop.window_titled("KovraDine"))
+        shot = screenshot(desktop, os.path.join(till.workdir, "screen.png"))
+        desktop.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
+                     os.path.join(pictures, "printer-notice.png")])
 
 
-def test_a_page_that_cancels_the_event_keeps_the_notice_away(desktop, programs, page_dir, till_workdir):
-    printer = StatusPrinter(PAPER_OUT_PRINTER, PAPER_END_STATUS)
-    try:
-        till = start_till(programs, page_dir, till_workdir, then="event.preventDefault();")
-        name = wait_for_results(till, "event", timeout=60)["event"]["detail"]["printer"]
-        wait_for(lambda: "left to the till page" in notice_lines(till, name), message="the page's own notice")
-        assert not [line for line in notice_lines(till, name) if line.startswith("打印机")]
-    finally:
-        printer.stop()
+def test_a_page_that_cancels_the_event_keeps_the_notice_away(
+        desktop, programs, page_dir, till_workdir, fake_printers):
+    fake_printers(PAPER_OUT_PRINTER, status=PAPER_END_STATUS)
+    till = start_till(programs, page_dir, till_workdir, then="event.preventDefault();")
+    name = wait_for_results(till, "event", timeout=60)["event"]["detail"]["printer"]
+    wait_for(lambda: "left to the till page" in notice_lines(till, name), message="the page's own notice")
+    assert not [line for line in notice_lines(till, name) if line.startswith("打印机")]
 
 
 def test_a_notice_button_answers_once_for_the_listed_tickets_and_the_page_keeps_the_keyboard(
-        desktop, programs, page_dir, till_workdir):
-    printer = StatusPrinter(PAPER_OUT_PRINTER, PAPER_END_STATUS)
-    try:
-        till = start_till(programs, page_dir, till_workdir, body='<input id="amount" autofocus>', then="""
-            document.getElementById("amount").oninput = function () {
-                report("amount", document.getElementById("amount").value);
-            };""")
-        name = wait_for_results(till, "event", timeout=60)["event"]["detail"]["printer"]
-        wait_for(lambda: any(re.search(r"\((\d+) waiting, [1-9]\d* to decide\)$", line)
-                             for line in notice_lines(till, name)),
-                 message="held tickets in the notice of %s" % name)
-        time.sleep(1)  # the strip slides in
-        discard, print_again = notice_buttons(desktop, desktop.window_titled("KovraDine"), till.workdir)
+        desktop, programs, page_dir, till_workdir, fake_printers):
+    fake_printers(PAPER_OUT_PRINTER, status=PAPER_END_STATUS)
+    till = start_till(programs, page_dir, till_workdir, body='<input id="amount" autofocus>', then="""
+        document.getElementById("amount").oninput = function () {
+            report("amount", document.getElementById("amount").value);
+        };""")
+    name = wait_for_results(till, "event", timeout=60)["event"]["detail"]["printer"]
+    wait_for(lambda: any(re.search(r"\((\d+) waiting, [1-9]\d* to decide\)$", line)
+                         for line in notice_lines(till, name)),
+             message="held tickets in the notice of %s" % name)
+    time.sleep(1)  # the strip slides in
+    discard, print_again = notice_buttons(desktop, desktop.window_titled("KovraDine"), till.workdir)
 
-        # A double click, and the other button at once: a list answered twice
-        # would print its tickets twice, and so cook the food twice.
-        desktop.run(["xdotool", "mousemove", str(print_again[0]), str(print_again[1]),
-                     "click", "--repeat", "2", "--delay", "40", "1"])
-        click(desktop, discard)
-        till.wait_for_stderr("bridge: the cashier asked to print again tickets ")
-        time.sleep(2)
-        assert answers_follow_fresh_lists(till.stderr_text(), name)
+    # A double click, and the other button at once: a list answered twice
+    # would print its tickets twice, and so cook the food twice.
+    desktop.run(["xdotool", "mousemove", str(print_again[0]), str(print_again[1]),
+                 "click", "--repeat", "2", "--delay", "40", "1"])
+    click(desktop, discard)
+    till.wait_for_stderr("bridge: the cashier asked to print again tickets ")
+    time.sleep(2)
+    assert answers_follow_fresh_lists(till.stderr_text(), name)
 
-        desktop.run(["xdotool", "type", "--delay", "50", "12"])
-        wait_for(lambda: results(till).get("amount") == "12", message="the typed amount in the page")
-    finally:
-        printer.stop()
+    desktop.run(["xdotool", "type", "--delay", "50", "12"])
+    wait_for(lambda: results(till).get("amount") == "12", message="the typed amount in the page")
