@@ -63,6 +63,13 @@ void RendererDelegate::pageCreated(WebKitWebPage* page) {
                          return self->userMessageReceived(receiver, message);
                      }),
                      this);
+    // Reports that came while the till page showed something else wait for
+    // its next till document, once that document's scripts listen.
+    g_signal_connect(page, "document-loaded", G_CALLBACK(+[](WebKitWebPage* loaded, RendererDelegate* self) {
+                         if (webkit_web_page_get_id(loaded) == self->m_tillPageId)
+                             self->m_printerHealth.tillPageReady();
+                     }),
+                     this);
     g_object_weak_ref(
         G_OBJECT(page),
         [](gpointer self, GObject* destroyed) {
