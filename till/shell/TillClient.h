@@ -26,7 +26,7 @@ public:
 
     TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, DocumentTrust trust,
                std::function<void()> quitMainLoop);
-    ~TillClient();
+    ~TillClient() override;
     TillClient(const TillClient&) = delete;
     TillClient& operator=(const TillClient&) = delete;
 
