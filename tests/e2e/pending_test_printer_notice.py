@@ -77,6 +77,15 @@ def notice_buttons(desktop, window, workdir):
     return buttons
 
 
+def shown_main_window(desktop):
+    """The till's window once the splash has closed and maximised it."""
+    window = desktop.window_titled("KovraDine")
+    wait_for(lambda: desktop.is_maximised(window) and not desktop.is_iconified(window), timeout=15,
+             message="the main window maximised")
+    time.sleep(1)  # the notice's strip slides in
+    return window
+
+
 def click(desktop, point):
     desktop.run(["xdotool", "mousemove", str(point[0]), str(point[1]), "click", "1"])
 
@@ -139,8 +148,7 @@ def test_the_page_hears_the_paper_run_out_and_the_cashier_sees_it_in_plain_words
     # the picture of the notice there is renewed.
     pictures = os.environ.get("KOVRA_SCREENSHOT_DIR")
     if pictures:
-        time.sleep(1)  # the strip slides in
-        left, top, width, height = desktop.geometry(desktop.window_titled("KovraDine"))
+        left, top, width, height = desktop.geometry(shown_main_window(desktop))
         shot = screenshot(desktop, os.path.join(till.workdir, "screen.png"))
         desktop.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "+repage",
                      os.path.join(pictures, "printer-notice.png")])
@@ -166,8 +174,7 @@ def test_a_notice_button_answers_once_for_the_listed_tickets_and_the_page_keeps_
     wait_for(lambda: any(re.search(r"\((\d+) waiting, [1-9]\d* to decide\)$", line)
                          for line in notice_lines(till, name)),
              message="held tickets in the notice of %s" % name)
-    time.sleep(1)  # the strip slides in
-    discard, print_again = notice_buttons(desktop, desktop.window_titled("KovraDine"), till.workdir)
+    discard, print_again = notice_buttons(desktop, shown_main_window(desktop), till.workdir)
 
     # A double click, and the other button at once: a list answered twice
     # would print its tickets twice, and so cook the food twice.
