@@ -52,11 +52,12 @@ def private_cups():
 
 @pytest.fixture
 def fake_printers():
-    """fake_printers("127.0.0.N") starts a recording ESC/POS printer on that address's port 9100."""
+    """fake_printers("127.0.0.N") starts a recording ESC/POS printer on that address's port 9100;
+    fake_printers(address, status={n: byte}) one that also answers DLE EOT n."""
     started = []
 
-    def start(address):
-        printer = FakePrinter(address)
+    def start(address, status=None):
+        printer = FakePrinter(address, status=status)
         started.append(printer)
         return printer
 

@@ -138,18 +138,36 @@ class PrivateCups:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def status_answers(status, pending):
+    """The answers to the complete DLE EOT n requests in PENDING (STATUS maps n
+    to the byte answered; 0x12, online and well, for any other), and the bytes
+    that may begin the next request."""
+    answers = bytearray()
+    while True:
+        start = pending.find(b"\x10\x04")
+        if start < 0:
+            return bytes(answers), pending[-1:] if pending.endswith(b"\x10") else b""
+        if start + 2 >= len(pending):
+            return bytes(answers), pending[start:]
+        answers.append(status.get(pending[start + 2], 0x12))
+        pending = pending[start + 3:]
+
+
 class FakePrinter:
     """A network ESC/POS printer on ADDRESS:9100 that accepts any number of
-    connections and records the bytes of each one."""
+    connections and records the bytes of each one. Given STATUS (n -> byte),
+    it answers every real-time status request DLE EOT n at once."""
 
     class Connection:
         def __init__(self):
             self.data = bytearray()
             self.closed_by_peer = False
+            self.unanswered = b""
 
-    def __init__(self, address, port=PRINTER_PORT):
+    def __init__(self, address, port=PRINTER_PORT, status=None):
         self.address = address
         self.port = port
+        self.status = status
         self._lock = threading.Lock()
         self._connections = []
         self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -195,6 +213,10 @@ class FakePrinter:
                             record.data.extend(chunk)
                         else:
                             record.closed_by_peer = True
+                    if chunk and self.status is not None:
+                        answers, record.unanswered = status_answers(self.status, record.unanswered + chunk)
+                        if answers:
+                            peer.sendall(answers)
                     if not chunk:
                         # A spooler backend waits for the printer to hang up too.
                         selector.unregister(peer)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <glib.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra {
@@ -18,6 +20,12 @@ inline constexpr char focusedNodeChanged[] = "ClientRenderer.FocusedNodeChanged"
 inline constexpr char printTaskMessage[] = "printTaskMessage";
 // Renderer -> UI: a console message of a page, for the console log.
 inline constexpr char consoleMessage[] = "KovraTill.ConsoleMessage";
+// Renderer -> UI: a printer's health changed (one string parameter, the JSON
+// of a PrinterHealthMessage).
+inline constexpr char printerHealth[] = "kovra.printerHealth";
+// UI -> renderer: the cashier's answer to the printer notice, "(sax)": the
+// action ("print" or "discard") and the ticket ids.
+inline constexpr char journalAction[] = "kovra.journalAction";
 
 struct StartupData {
     std::string helperProgram;               // the till, for its dialog roles
@@ -31,6 +39,33 @@ struct ConsoleEntry {
     unsigned line = 0;
 };
 
+// What the cashier's notice shows of one printer.
+struct PrinterHealthMessage {
+    struct Ticket {
+        std::int64_t id = 0;
+        std::string state; // "held" or "sending" (printed, never confirmed)
+        std::string firstLine;
+        std::int64_t ageSeconds = 0;
+        bool operator==(const Ticket&) const = default;
+    };
+    std::string printer;
+    bool online = true;
+    std::vector<std::string> reasons; // IPP printer-state-reasons keywords
+    std::int64_t waiting = 0;
+    std::vector<Ticket> tickets;
+    std::string journalProblem;
+    // The page called preventDefault() on its event: it tells the cashier itself.
+    bool cancelled = false;
+    bool operator==(const PrinterHealthMessage&) const = default;
+};
+
+struct JournalAction {
+    enum class Kind { Print, Discard };
+    Kind kind = Kind::Print;
+    std::vector<std::int64_t> ticketIds;
+    bool operator==(const JournalAction&) const = default;
+};
+
 GVariant* packStartupData(const StartupData& data);
 std::optional<StartupData> unpackStartupData(GVariant* variant);
 
@@ -39,6 +74,15 @@ std::optional<bool> unpackFocusedNodeChanged(GVariant* parameters);
 
 GVariant* packConsoleEntry(const ConsoleEntry& entry);
 std::optional<ConsoleEntry> unpackConsoleEntry(GVariant* parameters);
+
+std::string printerHealthJson(const PrinterHealthMessage& message);
+// Null for anything but an object of the expected members and types.
+std::optional<PrinterHealthMessage> parsePrinterHealthJson(std::string_view json);
+GVariant* packPrinterHealth(const PrinterHealthMessage& message);
+std::optional<PrinterHealthMessage> unpackPrinterHealth(GVariant* parameters);
+
+GVariant* packJournalAction(const JournalAction& action);
+std::optional<JournalAction> unpackJournalAction(GVariant* parameters);
 
 } // namespace BridgeProtocol
 

@@ -33,8 +33,10 @@ bool evaluateToBoolean(JSCContext* context, const std::string& script) {
 } // namespace
 
 RendererDelegate::RendererDelegate(WebKitWebExtension* extension, const BridgeProtocol::StartupData& startup)
-    : m_platform(startup.helperProgram), m_devices(m_platform.services()),
-      m_trust(startup.pageFolder, startup.trustedOrigins), m_bridgeWorld(webkit_script_world_new()) {
+    : m_bridgeWorld(webkit_script_world_new()), m_printerHealth(m_bridgeWorld, [this] { return tillPage(); }),
+      m_platform(startup.helperProgram), m_devices(m_platform.services()),
+      m_trust(startup.pageFolder, startup.trustedOrigins) {
+    m_devices.printTasks.setHealthListener(&m_printerHealth);
     g_signal_connect(extension, "page-created",
                      G_CALLBACK(+[](WebKitWebExtension*, WebKitWebPage* page, RendererDelegate* self) {
                          self->pageCreated(page);
@@ -55,12 +57,19 @@ void RendererDelegate::pageCreated(WebKitWebPage* page) {
                                     RendererDelegate* self) { self->consoleMessageSent(sender, message); }),
                      this);
     G_GNUC_END_IGNORE_DEPRECATIONS
-    g_signal_connect(
-        page, "user-message-received",
-        G_CALLBACK(+[](WebKitWebPage*, WebKitUserMessage* message, RendererDelegate* self) -> gboolean {
-            return self->userMessageReceived(message);
-        }),
-        this);
+    g_signal_connect(page, "user-message-received",
+                     G_CALLBACK(+[](WebKitWebPage* receiver, WebKitUserMessage* message,
+                                    RendererDelegate* self) -> gboolean {
+                         return self->userMessageReceived(receiver, message);
+                     }),
+                     this);
+    // Reports that came while the till page showed something else wait for
+    // its next till document, once that document's scripts listen.
+    g_signal_connect(page, "document-loaded", G_CALLBACK(+[](WebKitWebPage* loaded, RendererDelegate* self) {
+                         if (webkit_web_page_get_id(loaded) == self->m_tillPageId)
+                             self->m_printerHealth.tillPageReady();
+                     }),
+                     this);
     g_object_weak_ref(
         G_OBJECT(page),
         [](gpointer self, GObject* destroyed) {
@@ -105,9 +114,14 @@ void RendererDelegate::contextCreated(WebKitWebPage* page, WebKitFrame* frame) {
     g_autoptr(JSCContext) bridgeContext = webkit_frame_get_js_context_for_script_world(frame, m_bridgeWorld);
     // Trust first: a document of anyone else gets nothing of the bridge, not
     // even a listener whose unload would touch the devices.
-    if (!isTillDocument(page, frame, bridgeContext))
-        return;
     const guint64 pageId = webkit_web_page_get_id(page);
+    const bool tillDocument = isTillDocument(page, frame, bridgeContext);
+    if (webkit_frame_is_main_frame(frame)) {
+        if (const auto found = m_pages.find(pageId); found != m_pages.end())
+            found->second.showsTillDocument = tillDocument;
+    }
+    if (!tillDocument)
+        return;
     // The device state lives as long as the process (so does this delegate):
     // the handlers may safely outlive the page and its documents.
     PageEvents::listen(bridgeContext,
@@ -144,11 +158,49 @@ void RendererDelegate::consoleMessageSent(WebKitWebPage* page, WebKitConsoleMess
         nullptr, nullptr, nullptr);
 }
 
-bool RendererDelegate::userMessageReceived(WebKitUserMessage* message) {
-    if (std::strcmp(webkit_user_message_get_name(message), BridgeProtocol::printTaskMessage) != 0)
+bool RendererDelegate::userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message) {
+    const char* name = webkit_user_message_get_name(message);
+    if (std::strcmp(name, BridgeProtocol::journalAction) == 0) {
+        journalActionReceived(page, webkit_user_message_get_parameters(message));
+        return true;
+    }
+    if (std::strcmp(name, BridgeProtocol::printTaskMessage) != 0)
         return false;
+    // The UI process sends it to its main window's page only.
+    m_tillPageId = webkit_web_page_get_id(page);
     m_devices.printTaskMessageReceived();
+    m_printerHealth.tillPageReady();
     return true;
+}
+
+WebKitWebPage* RendererDelegate::tillPage() const {
+    const auto found = m_pages.find(m_tillPageId);
+    if (found == m_pages.end() || !found->second.showsTillDocument)
+        return nullptr;
+    return found->second.page;
+}
+
+void RendererDelegate::journalActionReceived(WebKitWebPage* page, GVariant* parameters) {
+    if (webkit_web_page_get_id(page) != m_tillPageId) {
+        diagnostic("bridge", "a print journal answer for another page than the till's was ignored");
+        return;
+    }
+    const auto action = BridgeProtocol::unpackJournalAction(parameters);
+    if (!action) {
+        diagnostic("bridge", "a malformed print journal answer was ignored");
+        return;
+    }
+    std::string ids;
+    for (const std::int64_t id : action->ticketIds)
+        ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    // No DeviceLock: the journal takes its own locks, in their order.
+    if (action->kind == BridgeProtocol::JournalAction::Kind::Print) {
+        diagnostic("bridge", "the cashier asked to print again tickets " + ids);
+        m_devices.printTasks.reprintTickets(action->ticketIds);
+    } else {
+        diagnostic("bridge", "the cashier discarded tickets " + ids);
+        m_devices.printTasks.discardTickets(action->ticketIds);
+    }
 }
 
 } // namespace kovra

@@ -3,6 +3,7 @@
 #include "till/bridge/BridgeProtocol.h"
 #include "till/bridge/DocumentTrust.h"
 #include "till/bridge/PageEvents.h"
+#include "till/bridge/PrinterHealthDispatcher.h"
 #include "till/bridge/TillDevices.h"
 #include "till/bridge/WebProcessServices.h"
 
@@ -31,6 +32,8 @@ private:
         // The last editable state reported for this page's focus; each page
         // (the main page, every popup) reports its own changes.
         bool lastFocusedEditable = false;
+        // Whether the main frame's current document is one of the till's.
+        bool showsTillDocument = false;
     };
 
     void pageCreated(WebKitWebPage* page);
@@ -39,13 +42,21 @@ private:
     bool isTillDocument(WebKitWebPage* page, WebKitFrame* frame, JSCContext* bridgeContext) const;
     void focusChanged(guint64 pageId, bool editable);
     void consoleMessageSent(WebKitWebPage* page, WebKitConsoleMessage* message);
-    bool userMessageReceived(WebKitUserMessage* message);
+    bool userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message);
+    void journalActionReceived(WebKitWebPage* page, GVariant* parameters);
+    WebKitWebPage* tillPage() const;
 
+    WebKitScriptWorld* m_bridgeWorld;
+    // Before the devices: their retry worker tells it of printers until it
+    // has stopped.
+    PrinterHealthDispatcher m_printerHealth;
     WebProcessServices m_platform;
     TillDevices m_devices;
     DocumentTrust m_trust;
-    WebKitScriptWorld* m_bridgeWorld;
     std::map<guint64, PageState> m_pages;
+    // The page of the till's main window: the one the UI process sends
+    // "printTaskMessage" to. Zero until then.
+    guint64 m_tillPageId = 0;
 };
 
 } // namespace kovra

@@ -18,7 +18,15 @@ void MainWindow::create() {
     gtk_window_move(window, 0, 0);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(onDeleteEvent), this);
 
-    m_client.createMainBrowser(window);
+    // The page fills the window; the notice lies over its bottom edge and
+    // covers the page only while it has something to say.
+    GtkWidget* overlay = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(m_window), overlay);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_notice.widget());
+    m_client.onPrinterHealth(
+        [this](const BridgeProtocol::PrinterHealthMessage& message) { m_notice.update(message); });
+    m_client.createMainBrowser(window, GTK_CONTAINER(overlay));
+    gtk_widget_show(overlay);
     gtk_widget_show(m_window);
     // Behind the splash until the page is ready; the splash maximises it.
     gtk_window_iconify(window);

@@ -49,9 +49,9 @@ TillClient::~TillClient() {
         g_source_remove(m_reloadTimer);
 }
 
-WebKitWebView* TillClient::createMainBrowser(GtkWindow* mainWindow) {
+WebKitWebView* TillClient::createMainBrowser(GtkWindow* mainWindow, GtkContainer* holder) {
     WebKitWebView* view = m_engine.createView();
-    gtk_container_add(GTK_CONTAINER(mainWindow), GTK_WIDGET(view));
+    gtk_container_add(holder, GTK_WIDGET(view));
     m_mainBrowser = view;
     attach(view, GTK_WIDGET(mainWindow));
     gtk_widget_show(GTK_WIDGET(view));
@@ -70,8 +70,8 @@ void TillClient::attach(WebKitWebView* view, GtkWidget* window) {
                      this);
     g_signal_connect(
         view, "user-message-received",
-        G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, TillClient* client) -> gboolean {
-            return client->handleUserMessage(message);
+        G_CALLBACK(+[](WebKitWebView* sender, WebKitUserMessage* message, TillClient* client) -> gboolean {
+            return client->handleUserMessage(sender, message);
         }),
         this);
     m_policy.guard(view, view == m_mainBrowser);
@@ -179,7 +179,7 @@ bool TillClient::loadFailed(WebKitWebView* view, const char* failedUrl, GError* 
     return true;
 }
 
-bool TillClient::handleUserMessage(WebKitUserMessage* message) {
+bool TillClient::handleUserMessage(WebKitWebView* view, WebKitUserMessage* message) {
     const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (std::strcmp(name, BridgeProtocol::focusedNodeChanged) == 0) {
@@ -193,7 +193,27 @@ bool TillClient::handleUserMessage(WebKitUserMessage* message) {
             m_consoleLog.append(entry->message, entry->source, entry->line);
         return true;
     }
+    if (std::strcmp(name, BridgeProtocol::printerHealth) == 0) {
+        // The notice is the main window's: a popup's page has no say in it.
+        if (view != m_mainBrowser)
+            return true;
+        const auto report = BridgeProtocol::unpackPrinterHealth(parameters);
+        if (!report)
+            diagnostic("till", "a malformed printer health report was ignored");
+        else if (m_printerHealthHandler)
+            m_printerHealthHandler(*report);
+        return true;
+    }
     return false;
+}
+
+void TillClient::sendJournalAction(const BridgeProtocol::JournalAction& action) {
+    if (!m_mainBrowser)
+        return;
+    webkit_web_view_send_message_to_page(
+        m_mainBrowser,
+        webkit_user_message_new(BridgeProtocol::journalAction, BridgeProtocol::packJournalAction(action)),
+        nullptr, nullptr, nullptr);
 }
 
 void TillClient::pageFinishedLoading(WebKitWebView* view) {

@@ -5,6 +5,7 @@
 #include "browser/DownloadSaver.h"
 #include "browser/PageProcessEnd.h"
 #include "browser/PopupPlacement.h"
+#include "till/bridge/BridgeProtocol.h"
 #include "till/shell/ConsoleLog.h"
 #include "till/shell/TillPagePolicy.h"
 
@@ -25,13 +26,20 @@ public:
 
     TillClient(BrowserEngine& engine, ConsoleLog& consoleLog, DocumentTrust trust,
                std::function<void()> quitMainLoop);
-    ~TillClient();
+    ~TillClient() override;
     TillClient(const TillClient&) = delete;
     TillClient& operator=(const TillClient&) = delete;
 
-    // Creates the main browser inside the main window and starts loading the
-    // till page.
-    WebKitWebView* createMainBrowser(GtkWindow* mainWindow);
+    // Creates the main browser in the main window (inside `holder`, one of
+    // the window's containers) and starts loading the till page.
+    WebKitWebView* createMainBrowser(GtkWindow* mainWindow, GtkContainer* holder);
+    // Who hears the till page's printer health reports (the main window's
+    // notice); set before the page loads.
+    void onPrinterHealth(std::function<void(const BridgeProtocol::PrinterHealthMessage&)> handler) {
+        m_printerHealthHandler = std::move(handler);
+    }
+    // The cashier's answer to the notice, for the till page's print journal.
+    void sendJournalAction(const BridgeProtocol::JournalAction& action);
     WebKitWebView* mainBrowser() const { return m_mainBrowser; }
     bool isClosing() const { return m_closing; }
     // The window asks the page first; beforeunload may refuse.
@@ -41,7 +49,7 @@ private:
     void attach(WebKitWebView* view, GtkWidget* window);
     GtkWidget* openWithoutOpener(WebKitNavigationAction* action);
     void placeAndShowPopup(WebKitWebView* view, const std::string& frameName);
-    bool handleUserMessage(WebKitUserMessage* message);
+    bool handleUserMessage(WebKitWebView* view, WebKitUserMessage* message);
     void pageFinishedLoading(WebKitWebView* view);
     void reloadTillPage();
 
@@ -60,6 +68,7 @@ private:
     WebKitWebView* m_mainBrowser = nullptr;
     bool m_closing = false;
     bool m_printTaskMessageSent = false;
+    std::function<void(const BridgeProtocol::PrinterHealthMessage&)> m_printerHealthHandler;
     PageReloadBackoff m_reloadBackoff;
     guint m_reloadTimer = 0;
     BrowserWindows m_windows; // main first, then popups in creation order
