@@ -53,8 +53,8 @@ public:
     bool isFine(const std::string& printerName);
 
     // The queue's condition in the words the network printers' status is
-    // told in, or nothing when the scheduler does not answer. Needs no lock:
-    // it asks the scheduler only.
+    // told in, or nothing when the scheduler does not answer or has no such
+    // queue. Needs no lock: it asks the scheduler only.
     std::optional<PrinterCondition> queueCondition(const std::string& queue);
 
     // A stopped queue (paused by an administrator, or stopped by CUPS after a
