@@ -95,16 +95,23 @@ SpoolerStatus CupsPrinter::endDocument() {
     case Stage::JobCreated:
         // The job never received a document: nothing to print.
         cupsCancelDestJob(m_connection, m_destination, m_jobId);
+        m_lastJobId = 0;
         break;
     case Stage::PageInProgress:
         status = finishPage();
+        m_lastJobId = m_jobId;
         break;
     case Stage::PageDone:
+        m_lastJobId = m_jobId;
         break;
     }
     m_stage = Stage::Idle;
     m_jobId = 0;
     return status;
+}
+
+int CupsPrinter::lastJobId() const {
+    return m_lastJobId;
 }
 
 } // namespace kovra

@@ -26,6 +26,7 @@ public:
     bool write(std::span<const std::uint8_t> bytes) override;
     SpoolerStatus endPage() override;
     SpoolerStatus endDocument() override;
+    int lastJobId() const override;
 
 private:
     enum class Stage { Idle, JobCreated, PageInProgress, PageDone };
@@ -37,6 +38,7 @@ private:
     cups_dinfo_t* m_information;
     Stage m_stage = Stage::Idle;
     int m_jobId = 0;
+    int m_lastJobId = 0;
     std::string m_title;
 };
 

@@ -19,9 +19,9 @@ std::string printerUri(std::string_view printerName) {
     return uri;
 }
 
-std::vector<QueueCondition::Job> jobsOf(ipp_t* response) {
-    std::vector<QueueCondition::Job> jobs;
-    QueueCondition::Job job;
+std::vector<QueueState::Job> jobsOf(ipp_t* response) {
+    std::vector<QueueState::Job> jobs;
+    QueueState::Job job;
     bool inJob = false;
     // Jobs follow one another as attribute groups, separated by a group tag of zero.
     for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute;
@@ -43,6 +43,27 @@ std::vector<QueueCondition::Job> jobsOf(ipp_t* response) {
     if (inJob)
         jobs.push_back(job);
     return jobs;
+}
+
+JobProgress progressOf(int jobState) {
+    switch (jobState) {
+    case IPP_JSTATE_PENDING:
+        return JobProgress::Pending;
+    case IPP_JSTATE_HELD:
+        return JobProgress::Held;
+    case IPP_JSTATE_PROCESSING:
+        return JobProgress::Processing;
+    case IPP_JSTATE_STOPPED:
+        return JobProgress::Stopped;
+    case IPP_JSTATE_CANCELED:
+        return JobProgress::Cancelled;
+    case IPP_JSTATE_ABORTED:
+        return JobProgress::Aborted;
+    case IPP_JSTATE_COMPLETED:
+        return JobProgress::Completed;
+    default:
+        return JobProgress::Unknown;
+    }
 }
 
 } // namespace
@@ -74,7 +95,7 @@ std::optional<std::vector<std::string>> CupsPrinterQueues::printerNames() {
     return names;
 }
 
-std::optional<QueueCondition> CupsPrinterQueues::condition(std::string_view printerName) {
+std::optional<QueueState> CupsPrinterQueues::condition(std::string_view printerName) {
     const Connection connection = connectToScheduler();
     if (!connection)
         return std::nullopt;
@@ -86,7 +107,7 @@ std::optional<QueueCondition> CupsPrinterQueues::condition(std::string_view prin
     const IppMessage printer = perform(connection.get(), printerRequest);
     if (!printer)
         return std::nullopt;
-    QueueCondition condition;
+    QueueState condition;
     condition.state = ippGetInteger(ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM), 0);
     condition.reasons = keywords(ippFindAttribute(printer.get(), "printer-state-reasons", IPP_TAG_KEYWORD));
 
@@ -99,6 +120,24 @@ std::optional<QueueCondition> CupsPrinterQueues::condition(std::string_view prin
         return std::nullopt;
     condition.activeJobs = jobsOf(jobs.get());
     return condition;
+}
+
+JobProgress CupsPrinterQueues::jobProgress(int jobId) {
+    if (jobId <= 0)
+        return JobProgress::Unknown;
+    const Connection connection = connectToScheduler();
+    if (!connection)
+        return JobProgress::Unknown;
+    char jobUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", 0, "/jobs/%d",
+                     jobId);
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
+    requestAttributes(request, {"job-state"});
+    const IppMessage job = perform(connection.get(), request);
+    if (!job)
+        return JobProgress::Unknown;
+    return progressOf(ippGetInteger(ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM), 0));
 }
 
 } // namespace kovra

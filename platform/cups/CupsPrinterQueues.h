@@ -13,7 +13,8 @@ public:
 
     bool schedulerAvailable() override;
     std::optional<std::vector<std::string>> printerNames() override;
-    std::optional<QueueCondition> condition(std::string_view printerName) override;
+    std::optional<QueueState> condition(std::string_view printerName) override;
+    JobProgress jobProgress(int jobId) override;
 };
 
 } // namespace kovra

@@ -80,6 +80,10 @@ SpoolerStatus DeferredPagePrinter::endDocument() {
     return m_printer->endDocument();
 }
 
+int DeferredPagePrinter::lastJobId() const {
+    return m_printer->lastJobId();
+}
+
 void DeferredPagePrinter::reportEmptyPage() {
     diagnostic("spooler", "nothing was written to the document on " + m_name + ": its job is cancelled");
 }

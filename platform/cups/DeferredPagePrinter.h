@@ -30,6 +30,7 @@ public:
     bool write(std::span<const std::uint8_t> bytes) override;
     SpoolerStatus endPage() override;
     SpoolerStatus endDocument() override;
+    int lastJobId() const override;
 
 private:
     enum class Stage { NoDocument, Document, PagePending, PageRefused, PageSent, PageDone };

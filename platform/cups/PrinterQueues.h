@@ -7,15 +7,20 @@
 
 namespace kovra {
 
+// Where a job is, by its IPP job-state; Unknown when the scheduler does not
+// answer or knows no such job.
+enum class JobProgress { Unknown, Pending, Held, Processing, Stopped, Completed, Cancelled, Aborted };
+
 // What the print scheduler says about one printer: its IPP printer-state
 // (3 idle, 4 processing, 5 stopped) and printer-state-reasons keywords
 // ("media-empty-error", "paused", ...), and its jobs not yet completed.
-struct QueueCondition {
+struct QueueState {
     struct Job {
         int state = 0; // IPP job-state: 3 pending ... 5 processing ...
         std::vector<std::string> reasons;
     };
     static constexpr int jobProcessing = 5;
+    static constexpr int printerStopped = 5;
 
     int state = 0;
     std::vector<std::string> reasons;
@@ -32,7 +37,9 @@ public:
     // The printer queues in the scheduler's order; nothing when it cannot be asked.
     virtual std::optional<std::vector<std::string>> printerNames() = 0;
     // Nothing when the printer or its jobs cannot be read.
-    virtual std::optional<QueueCondition> condition(std::string_view printerName) = 0;
+    virtual std::optional<QueueState> condition(std::string_view printerName) = 0;
+    // Where the job of that number is (its number as the spooler gave it).
+    virtual JobProgress jobProgress(int jobId) = 0;
 };
 
 } // namespace kovra

@@ -47,6 +47,10 @@ public:
     }
     virtual SpoolerStatus endPage() = 0;
     virtual SpoolerStatus endDocument() = 0;
+    // The spooler's number for the job of the document ended last, to follow
+    // it to the paper (PrinterQueues::jobProgress); 0 when that document sent
+    // nothing, no document has ended yet, or the spooler does not number jobs.
+    virtual int lastJobId() const { return 0; }
 };
 
 // The print spooler: opens printers by their queue name.

@@ -18,21 +18,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket is writable or `timeout` has passed; a signal does
-// not shorten or lengthen the wait.
-bool waitWritable(int descriptor, std::chrono::milliseconds timeout) {
+// Waits until the socket is ready for `events` or `timeout` has passed; a
+// signal does not shorten or lengthen the wait. POLLERR and POLLHUP count as
+// ready: the next call on the socket reports them.
+bool waitFor(int descriptor, short events, std::chrono::milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd watched{descriptor, POLLOUT, 0};
+        pollfd watched{descriptor, events, 0};
         const int ready = poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
         if (ready > 0)
-            return true; // POLLERR and POLLHUP count too: the caller reads the error
-        if (ready == 0)
-            return false;
-        if (errno != EINTR)
+            return true;
+        if (ready == 0 || errno != EINTR)
             return false;
     }
+}
+
+bool waitWritable(int descriptor, std::chrono::milliseconds timeout) {
+    return waitFor(descriptor, POLLOUT, timeout);
 }
 
 // Linux reports a refused or unroutable connect at once, where other systems
@@ -160,6 +163,29 @@ bool PosixTcpSocket::sendAll(std::span<const std::uint8_t> bytes, std::chrono::m
         return false;
     }
     return true;
+}
+
+std::optional<std::size_t> PosixTcpSocket::receiveSome(std::span<std::uint8_t> buffer,
+                                                       std::chrono::milliseconds timeout) {
+    if (buffer.empty())
+        return 0;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        // MSG_DONTWAIT: a blocking socket must not wait past the deadline
+        // either, should the input have gone between poll and recv.
+        const ssize_t got = recv(m_descriptor.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+        if (got == 0)
+            return std::nullopt;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return std::nullopt;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !waitFor(m_descriptor.get(), POLLIN, left))
+            return 0;
+    }
 }
 
 void PosixTcpSocket::finish(std::chrono::milliseconds stallLimit) {

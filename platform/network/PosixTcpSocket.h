@@ -19,6 +19,8 @@ public:
     TcpConnectResult connect(std::uint32_t ipv4, std::uint16_t port,
                              std::chrono::milliseconds timeout) override;
     bool sendAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds stallLimit) override;
+    std::optional<std::size_t> receiveSome(std::span<std::uint8_t> buffer,
+                                           std::chrono::milliseconds timeout) override;
     void finish(std::chrono::milliseconds stallLimit) override;
     bool awaitAcknowledged(std::chrono::milliseconds stallLimit) override;
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace kovra {
@@ -31,6 +33,12 @@ public:
     // needed. Fails when the socket reports an error, or when the peer takes
     // no byte at all for `stallLimit`.
     virtual bool sendAll(std::span<const std::uint8_t> bytes, std::chrono::milliseconds stallLimit) = 0;
+
+    // Waits at most `timeout` for input and takes what has arrived, up to the
+    // buffer's size: the count, 0 when nothing came in time, nullopt when the
+    // peer closed or reset the connection or the socket failed.
+    virtual std::optional<std::size_t> receiveSome(std::span<std::uint8_t> buffer,
+                                                   std::chrono::milliseconds timeout) = 0;
 
     // Ends the connection in order: no more bytes from us, then a wait until
     // the peer has acknowledged every byte sent (at most `stallLimit` without

@@ -6,6 +6,8 @@
 #include "till/printer/PrinterRegistry.h"
 #include "till/printer/PrinterStatusCheck.h"
 
+#include "tests/fixtures/FakePrinter.h"
+#include "tests/fixtures/PrinterConditionPrinter.h"
 #include "tests/fixtures/PrivateCups.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 
@@ -140,7 +142,7 @@ TEST_F(PrinterQueuesTest, APausedPrinterIsFine) {
     EXPECT_TRUE(check.isFine("Counter"));
 
     ASSERT_TRUE(setPaused("Counter", true));
-    const std::optional<QueueCondition> condition = queues.condition("Counter");
+    const std::optional<QueueState> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);
     EXPECT_TRUE(contains(condition->reasons, "paused"));
     EXPECT_TRUE(check.isFine("Counter"));
@@ -162,7 +164,7 @@ TEST_F(PrinterQueuesTest, JudgesTheReasonsTheSchedulerReports) {
     PrinterStatusCheck check(printers, queues);
     for (const auto& c : cases) {
         ASSERT_TRUE(setReasons("Counter", c.reasons)) << cupsLastErrorString();
-        const std::optional<QueueCondition> condition = queues.condition("Counter");
+        const std::optional<QueueState> condition = queues.condition("Counter");
         ASSERT_TRUE(condition);
         for (const char* reason : c.reasons)
             EXPECT_TRUE(contains(condition->reasons, reason)) << reason;
@@ -182,11 +184,11 @@ TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
     ASSERT_TRUE(printer.endPage().ok());
 
     EXPECT_TRUE(waitUntil([&] {
-        const std::optional<QueueCondition> condition = queues.condition("Counter");
+        const std::optional<QueueState> condition = queues.condition("Counter");
         return condition && condition->activeJobs.size() == 1 &&
-               condition->activeJobs[0].state == QueueCondition::jobProcessing;
+               condition->activeJobs[0].state == QueueState::jobProcessing;
     })) << cups.errorLog();
-    const std::optional<QueueCondition> condition = queues.condition("Counter");
+    const std::optional<QueueState> condition = queues.condition("Counter");
     ASSERT_TRUE(condition);
     ASSERT_EQ(condition->activeJobs.size(), 1u);
     EXPECT_TRUE(contains(condition->activeJobs[0].reasons, "job-printing"));
@@ -195,6 +197,86 @@ TEST_F(PrinterQueuesTest, ReadsThePrintingJobs) {
 
 TEST_F(PrinterQueuesTest, AnUnknownPrinterCannotBeRead) {
     EXPECT_FALSE(queues.condition("NoSuchQueue"));
+}
+
+TEST_F(PrinterQueuesTest, AStoppedQueueIsOfflineAndReasonsAreNamedAsTheNetworkPrintersNameThem) {
+    ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.51:9100"));
+    PrinterStatusCheck check(printers, queues);
+    ASSERT_TRUE(setPaused("Counter", true));
+    EXPECT_EQ(check.queueCondition("Counter"), (PrinterCondition{true, false, {"offline-report"}}));
+    ASSERT_TRUE(setPaused("Counter", false));
+
+    const struct {
+        std::vector<const char*> reasons;
+        PrinterCondition expected;
+    } cases[] = {
+        {{"none"}, {true, true, {}}},
+        {{"media-empty-error"}, {true, true, {"media-empty"}}},
+        {{"media-low-report", "door-open-report"}, {true, true, {"media-low", "cover-open"}}},
+        {{"offline-report"}, {true, false, {"offline-report"}}},
+        {{"media-jam-error", "toner-low-warning"}, {true, true, {"other"}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setReasons("Counter", c.reasons)) << cupsLastErrorString();
+        EXPECT_EQ(check.queueCondition("Counter"), c.expected) << c.reasons.front();
+    }
+}
+
+TEST_F(PrinterQueuesTest, ASchedulerThatDoesNotAnswerGivesNoQueueConditionAndNoJobProgress) {
+    ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.51:9100"));
+    const std::string server = cups.server();
+    cups.stop();
+    ScopedEnvironment stoppedServer("CUPS_SERVER", server);
+    EXPECT_EQ(PrinterStatusCheck(printers, queues).queueCondition("Counter"), std::nullopt);
+    EXPECT_EQ(queues.jobProgress(1), JobProgress::Unknown);
+}
+
+// The job of a ticket followed from the spooler's document to the printer.
+TEST_F(PrinterQueuesTest, TheLastEndedDocumentsJobIsFollowedToCompletion) {
+    constexpr char printerAddress[] = "127.0.0.145";
+    test::FakePrinter device(printerAddress);
+    ASSERT_TRUE(device.listening()) << device.lastError();
+    ASSERT_TRUE(cups.addRawQueue("Counter", std::string("socket://") + printerAddress + ":9100"));
+    std::unique_ptr<SpoolerPrinter> printer = spooler.open("Counter");
+    ASSERT_TRUE(printer);
+    EXPECT_EQ(printer->lastJobId(), 0);
+
+    ASSERT_TRUE(printer->startDocument(Spooler::documentTitle).ok());
+    ASSERT_TRUE(printer->startPage().ok());
+    ASSERT_TRUE(printer->write(std::string_view("TABLE 7\r\n")));
+    ASSERT_TRUE(printer->endPage().ok());
+    ASSERT_TRUE(printer->endDocument().ok());
+    const int jobId = printer->lastJobId();
+    ASSERT_GT(jobId, 0);
+    EXPECT_TRUE(waitUntil([&] { return queues.jobProgress(jobId) == JobProgress::Completed; }))
+        << cups.errorLog();
+    EXPECT_EQ(device.allBytes(), "TABLE 7\r\n");
+
+    // A document that never got a byte sent nothing: there is no job to follow.
+    ASSERT_TRUE(printer->startDocument(Spooler::documentTitle).ok());
+    ASSERT_TRUE(printer->startPage().ok());
+    EXPECT_FALSE(printer->endPage().ok());
+    printer->endDocument();
+    EXPECT_EQ(printer->lastJobId(), 0);
+    EXPECT_EQ(queues.jobProgress(0), JobProgress::Unknown);
+    EXPECT_EQ(queues.jobProgress(jobId + 1000), JobProgress::Unknown);
+}
+
+TEST_F(PrinterQueuesTest, AJobWhoseDeviceDoesNotAnswerIsProcessingAndACancelledOneSaysSo) {
+    ASSERT_TRUE(cups.addRawQueue("Counter", "socket://127.0.0.52:9100"));
+    std::unique_ptr<SpoolerPrinter> printer = spooler.open("Counter");
+    ASSERT_TRUE(printer);
+    ASSERT_TRUE(printer->startDocument(Spooler::documentTitle).ok());
+    ASSERT_TRUE(printer->startPage().ok());
+    ASSERT_TRUE(printer->write(std::string_view("hello\n")));
+    ASSERT_TRUE(printer->endDocument().ok());
+    const int jobId = printer->lastJobId();
+    ASSERT_GT(jobId, 0);
+    EXPECT_TRUE(waitUntil([&] { return queues.jobProgress(jobId) == JobProgress::Processing; }))
+        << cups.errorLog();
+
+    ASSERT_EQ(cupsCancelJob2(CUPS_HTTP_DEFAULT, "Counter", jobId, 0), IPP_STATUS_OK) << cupsLastErrorString();
+    EXPECT_TRUE(waitUntil([&] { return queues.jobProgress(jobId) == JobProgress::Cancelled; }));
 }
 
 } // namespace

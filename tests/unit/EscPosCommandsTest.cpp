@@ -151,6 +151,14 @@ TEST(EscPosCommandsTest, CommandBytes) {
          "the kitchen alert ESC C 3 1 1"},
         {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::errorStatusRequest; }, "78 10 04 03",
          "DLE EOT 3: the error status"},
+        {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::realTimeStatusRequest(1); }, "78 10 04 01",
+         "DLE EOT 1: the printer status"},
+        {[](Bytes& out, PrinterProfile&) { out += EscPosCommands::realTimeStatusRequest(0x104); },
+         "78 10 04 04", "DLE EOT 4: n kept to 8 bits"},
+        {[](Bytes& out, PrinterProfile&) {
+             out += EscPosCommands::processIdRequest({0x30, 0x00, 0xFF, 0x41});
+         },
+         "78 1D 28 48 06 00 30 30 30 00 FF 41", "GS ( H fn 48: six parameter bytes, the ID as given"},
         {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendSize(out, p, 0x11); }, "78 1D 21 11",
          "zoom with the size byte given"},
         {[](Bytes& out, PrinterProfile& p) { EscPosCommands::appendAlignment(out, p, 2); }, "78 1B 61 02",

@@ -93,14 +93,14 @@ TEST_F(PrinterListAndStatusTest, StatusNeedsExactlyOneName) {
 }
 
 TEST_F(PrinterListAndStatusTest, APrinterNeverOpenedIsFineAndGetsAnEntry) {
-    queues.printerCondition = QueueCondition{5, {"media-empty-error"}, {}};
+    queues.printerCondition = QueueState{5, {"media-empty-error"}, {}};
     EXPECT_EQ(call("getPrinterStatus", {js("Counter")}), DeviceResult::boolean(true));
     EXPECT_TRUE(devices.printers.contains("Counter"));
     EXPECT_TRUE(queues.asked.empty());
 }
 
 TEST_F(PrinterListAndStatusTest, AnOpenPrinterIsJudgedByItsReasonsAndPrintingJobs) {
-    using Job = QueueCondition::Job;
+    using Job = QueueState::Job;
     constexpr int pending = 3;
     constexpr int processing = 5;
     const struct {
@@ -130,7 +130,7 @@ TEST_F(PrinterListAndStatusTest, AnOpenPrinterIsJudgedByItsReasonsAndPrintingJob
     };
     ASSERT_TRUE(devices.printers.findOrCreateSession("Counter").open(spooler, "Counter"));
     for (const auto& c : cases) {
-        queues.printerCondition = QueueCondition{4, c.reasons, c.jobs};
+        queues.printerCondition = QueueState{4, c.reasons, c.jobs};
         EXPECT_EQ(call("getPrinterStatus", {js("Counter")}), DeviceResult::boolean(c.fine)) << c.why;
     }
     EXPECT_EQ(queues.asked.back(), "Counter");

@@ -1,91 +1,72 @@
-// The status a printer in trouble reports: one row per state, the bytes of
-// DLE EOT 1, 2 and 4, GS r 1 and automatic status back as hex.
-#include "till/virtual-printer/PrinterStatusBytes.h"
-
-#include "tests/fixtures/Hex.h"
+// The real-time status bytes (answers to DLE EOT 1, 2 and 4) read as the
+// condition the till reports.
+#include "till/printer/PrinterStatusBytes.h"
 
 #include <gtest/gtest.h>
 
-namespace kovra::vprinter {
+namespace kovra {
 namespace {
 
-using test::hex;
+using Reasons = std::vector<std::string>;
 
-TEST(PrinterStatusBytesTest, EachStateReportsItsBitsAroundTheFixedOnes) {
+TEST(PrinterStatusBytesTest, ThreeStatusBytesTellTheCondition) {
     const struct {
+        std::uint8_t printer, offlineCause, paper;
+        bool answered, online;
+        Reasons reasons;
         const char* why;
-        PrinterState state;
-        const char* printer;      // DLE EOT 1
-        const char* offlineCause; // DLE EOT 2
-        const char* rollPaper;    // DLE EOT 4
-        const char* paperSensor;  // GS r 1
-        const char* automatic;    // GS a
     } cases[] = {
-        {"ready: only the fixed bits", {}, "12", "12", "12", "00", "10 00 00 00"},
-        {"near end: still prints, so still online",
-         {Paper::nearEnd, false, true},
-         "12",
-         "12",
-         "1E",
-         "03",
-         "10 00 03 00"},
-        {"paper out: offline, stopped by paper end, sensors past near end too",
-         {Paper::out, false, true},
-         "1A",
-         "32",
-         "7E",
-         "0F",
-         "18 00 0F 00"},
-        {"cover open: offline, cover bit", {Paper::ok, true, true}, "1A", "16", "12", "00", "38 00 00 00"},
-        {"switched offline: the error bit gives the cause",
-         {Paper::ok, false, false},
-         "1A",
-         "52",
-         "12",
-         "00",
-         "18 00 00 00"},
-        {"near end while offline", {Paper::nearEnd, false, false}, "1A", "52", "1E", "03", "18 00 03 00"},
-        {"everything at once", {Paper::out, true, false}, "1A", "76", "7E", "0F", "38 00 0F 00"},
+        {0x12, 0x12, 0x12, true, true, {}, "ready: only the fixed bits"},
+        {0x1A, 0x12, 0x12, true, false, {"offline-report"}, "offline for no named cause"},
+        {0x1A, 0x16, 0x12, true, false, {"cover-open"}, "offline with the cover open"},
+        {0x12, 0x16, 0x12, true, true, {"cover-open"}, "cover bit without the offline bit"},
+        {0x1A, 0x32, 0x12, true, false, {"media-empty"}, "stopped by the paper end"},
+        {0x12, 0x12, 0x72, true, true, {"media-empty"}, "paper end, both sensor bits"},
+        {0x12, 0x12, 0x52, true, true, {"media-empty"}, "paper end, one sensor bit"},
+        {0x12, 0x12, 0x1E, true, true, {"media-low"}, "paper near end, both sensor bits"},
+        {0x12, 0x12, 0x16, true, true, {"media-low"}, "paper near end, one sensor bit"},
+        {0x12, 0x12, 0x7E, true, true, {"media-empty"}, "near end and end: only empty"},
+        {0x1A, 0x52, 0x12, true, false, {"other"}, "an error takes the printer offline"},
+        {0x1A, 0x12, 0x1E, true, false, {"media-low", "offline-report"}, "near end is no cause of offline"},
+        {0x1A,
+         0x76,
+         0x7E,
+         true,
+         false,
+         {"media-empty", "cover-open", "other"},
+         "everything at once, in order"},
+        {0x13, 0x12, 0x12, false, true, {}, "bit 0 set: not a status byte"},
+        {0x12, 0x92, 0x12, false, true, {}, "bit 7 set: not a status byte"},
+        {0x12, 0x12, 0x02, false, true, {}, "bit 4 clear: not a status byte"},
+        {0x12, 0x12, 0x10, false, true, {}, "bit 1 clear: not a status byte"},
+        {0x00, 0x00, 0x00, false, true, {}, "zeros are no answer"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(hex(realTimeStatus(c.state, 1)), c.printer) << c.why;
-        EXPECT_EQ(hex(realTimeStatus(c.state, 2)), c.offlineCause) << c.why;
-        EXPECT_EQ(hex(realTimeStatus(c.state, 3)), "12") << c.why;
-        EXPECT_EQ(hex(realTimeStatus(c.state, 4)), c.rollPaper) << c.why;
-        EXPECT_EQ(hex(sensorStatus(c.state, 1)), c.paperSensor) << c.why;
-        EXPECT_EQ(hex(sensorStatus(c.state, 49)), c.paperSensor) << c.why;
-        EXPECT_EQ(hex(sensorStatus(c.state, 2)), "00") << c.why << ": no drawer";
-        EXPECT_EQ(hex(automaticStatus(c.state)), c.automatic) << c.why;
+        const PrinterCondition condition = conditionFromRealTimeStatus(c.printer, c.offlineCause, c.paper);
+        EXPECT_EQ(condition.answered, c.answered) << c.why;
+        EXPECT_EQ(condition.online, c.online) << c.why;
+        EXPECT_EQ(condition.reasons, c.reasons) << c.why;
     }
 }
 
-TEST(PrinterStatusBytesTest, OnlyTheKnownRequestsAreAnswered) {
-    for (const unsigned n : {0u, 5u, 18u, 255u})
-        EXPECT_EQ(realTimeStatus({}, n), "") << "DLE EOT " << n;
-    for (const unsigned n : {0u, 3u, 48u, 51u})
-        EXPECT_EQ(sensorStatus({}, n), "") << "GS r " << n;
-}
-
-TEST(PrinterStateTest, QueriesChangeOnlyWhatTheyNameAndRefuseUnknownWords) {
-    const PrinterState nearEndOffline{Paper::nearEnd, false, false};
+TEST(PrinterStatusBytesTest, OnlyTheExactProcessIdAnswerIsTaken) {
+    const std::array<std::uint8_t, 4> id{0x01, 0x00, 0xFF, 0x37};
     const struct {
-        const char* query;
-        std::optional<PrinterState> after;
+        std::vector<std::uint8_t> reply;
+        bool taken;
+        const char* why;
     } cases[] = {
-        {"", nearEndOffline},
-        {"paper=out", PrinterState{Paper::out, false, false}},
-        {"cover=open&online=1", PrinterState{Paper::nearEnd, true, true}},
-        {"online=1&paper=ok&cover=closed", PrinterState{}},
-        {"paper=empty", std::nullopt},
-        {"paper=ok&colour=red", std::nullopt},
-        {"online=yes", std::nullopt},
-        {"online", std::nullopt},
-        {"paper=ok&", PrinterState{Paper::ok, false, false}},
+        {{0x37, 0x22, 0x01, 0x00, 0xFF, 0x37, 0x00}, true, "header, the ID, NUL"},
+        {{0x37, 0x22, 0x01, 0x00, 0xFF, 0x38, 0x00}, false, "another ID"},
+        {{0x37, 0x23, 0x01, 0x00, 0xFF, 0x37, 0x00}, false, "another block's header"},
+        {{0x37, 0x22, 0x01, 0x00, 0xFF, 0x37}, false, "no NUL"},
+        {{0x37, 0x22, 0x01, 0x00, 0xFF, 0x37, 0x01}, false, "not ended by NUL"},
+        {{0x37, 0x22, 0x01, 0x00, 0xFF, 0x37, 0x00, 0x00}, false, "longer"},
+        {{}, false, "nothing"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(stateAfterQuery(nearEndOffline, c.query), c.after) << c.query;
-    EXPECT_EQ(stateJson(nearEndOffline), R"({"paper":"near-end","cover":"closed","online":0})");
+        EXPECT_EQ(isProcessIdReply(c.reply, id), c.taken) << c.why;
 }
 
 } // namespace
-} // namespace kovra::vprinter
+} // namespace kovra

@@ -36,6 +36,8 @@ std::string field(const PrinterProfile& p, const std::string& name) {
         {"imgPrint", [](const PrinterProfile& p) { return hex(p.imgPrint); }},
         {"cashdraw", [](const PrinterProfile& p) { return hex(p.cashdraw); }},
         {"beep", [](const PrinterProfile& p) { return hex(p.beep); }},
+        {"supportsProcessId",
+         [](const PrinterProfile& p) { return std::string(p.supportsProcessId ? "yes" : "no"); }},
     };
     return fields.at(name)(p);
 }
@@ -72,6 +74,12 @@ const ProfileCase profileCases[] = {
     {"beep is five bytes", "[beep]\ncmd=27,66,3,2\n", "beep", "1B 42 03 02 00"},
     {"align command", "[align]\ncmd=27,97,0\n", "align", "1B 61 00"},
     {"a key missing from its section stays 0", "[roll]\ncmd=27,74,0\n", "rollP1", "00"},
+    {"the process ID request is asked for", "[status]\nprocessId=1\n", "supportsProcessId", "yes"},
+    {"section and key of the process ID ignore letter case", "[Status]\nPROCESSID=1\n", "supportsProcessId",
+     "yes"},
+    {"processId=0 says no", "[status]\nprocessId=0\n", "supportsProcessId", "no"},
+    {"no status section: the printer is not asked", "[roll]\ncmd=27,74,0\n", "supportsProcessId", "no"},
+    {"a word is no number: not asked", "[status]\nprocessId=yes\n", "supportsProcessId", "no"},
 };
 
 TEST(ProfileDirectoryTest, ReadsEachFieldByTheByteListAndIntegerRules) {

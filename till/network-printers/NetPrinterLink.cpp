@@ -48,6 +48,13 @@ bool NetPrinterLink::awaitAcknowledged(std::chrono::milliseconds stallLimit) {
     return false;
 }
 
+std::optional<std::size_t> NetPrinterLink::receiveSome(std::span<std::uint8_t> buffer,
+                                                       std::chrono::milliseconds timeout) {
+    if (!m_socket)
+        return std::nullopt;
+    return m_socket->receiveSome(buffer, timeout);
+}
+
 void NetPrinterLink::close(std::chrono::milliseconds stallLimit) {
     if (m_socket && m_connected && !m_broken)
         m_socket->finish(stallLimit);

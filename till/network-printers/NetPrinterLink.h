@@ -39,9 +39,15 @@ public:
     bool send(std::span<const std::uint8_t> bytes, std::chrono::milliseconds stallLimit);
     // Every byte sent so far reached the printer, and the link still stands.
     bool awaitAcknowledged(std::chrono::milliseconds stallLimit);
+    // Waits at most `timeout` for what the printer sends back (see
+    // TcpSocket::receiveSome). A link without a socket reads as closed.
+    std::optional<std::size_t> receiveSome(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout);
     // Ends the connection once the printer has every byte sent (waiting at
     // most `stallLimit` without progress) and closes the socket. A link whose
     // send failed is closed at once: waiting for that printer again helps no one.
+    // Input the printer sent and nobody read (an answer that came late) is
+    // read away first, for closing a socket with unread input resets the
+    // connection and drops what the printer has not yet taken.
     void close(std::chrono::milliseconds stallLimit);
 
 private:

@@ -41,6 +41,15 @@ std::vector<Bytes> preFeedCommands(PrinterProfile& profile) {
 
 } // namespace
 
+Bytes EscPosCommands::realTimeStatusRequest(int n) {
+    return bytesOf(std::array<Byte, 3>{0x10, 0x04, lowByte(n)});
+}
+
+Bytes EscPosCommands::processIdRequest(const std::array<Byte, 4>& id) {
+    return bytesOf(
+        std::array<Byte, 11>{0x1D, 0x28, 0x48, 0x06, 0x00, 0x30, 0x30, id[0], id[1], id[2], id[3]});
+}
+
 Bytes EscPosCommands::encodeText(std::string_view text) {
     Bytes ansi = Codepage::toGbk(text);
     // The printer receives the text as a C string would carry it.

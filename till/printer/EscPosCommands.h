@@ -35,6 +35,14 @@ public:
     static constexpr std::string_view kitchenAlert{"\x1B\x43\x03\x01\x01", 5};
     // DLE EOT 3: the error status, asked of a printer on the serial line.
     static constexpr std::string_view errorStatusRequest{"\x10\x04\x03", 3};
+    // DLE EOT n: one real-time status byte (n = 1 printer, 2 offline cause,
+    // 3 error cause, 4 paper sensor), answered even while the printer is
+    // offline or its buffer is full. n keeps its low 8 bits.
+    static Bytes realTimeStatusRequest(int n);
+    // GS ( H fn 48 with the process ID d1 to d4: the printer answers
+    // 37 22 d1 d2 d3 d4 00 once everything sent before it has been printed.
+    static Bytes processIdRequest(const std::array<Byte, 4>& id);
+
     // ESC p m t1 t2 as the process starts: m = 1, t1 = t2 = 50 (x 2 ms).
     static constexpr std::array<Byte, 5> initialDrawerPulse{0x1B, 0x70, 0x01, 0x32, 0x32};
 

@@ -26,6 +26,10 @@ struct PrinterProfile {
     std::array<Byte, 3> imgPrint{};
     std::array<Byte, 5> cashdraw{};
     std::array<Byte, 5> beep{};
+    // The model answers the process ID request (GS ( H) once what was sent
+    // before it is printed; most cheap printers ignore it, so by default the
+    // till does not ask. From "[status] processId=1".
+    bool supportsProcessId = false;
 
     bool operator==(const PrinterProfile&) const = default;
 };

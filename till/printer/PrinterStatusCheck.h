@@ -1,9 +1,11 @@
 #pragma once
 
 #include "platform/cups/PrinterQueues.h"
+#include "till/printer/PrinterCondition.h"
 #include "till/printer/PrinterRegistry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,9 +52,21 @@ public:
     // whose status cannot be read, counts as fine.
     bool isFine(const std::string& printerName);
 
+    // The queue's condition in the words the network printers' status is
+    // told in, or nothing when the scheduler does not answer or has no such
+    // queue. Needs no lock: it asks the scheduler only.
+    std::optional<PrinterCondition> queueCondition(const std::string& queue);
+
+    // A stopped queue (paused by an administrator, or stopped by CUPS after a
+    // backend failure) prints nothing: it is offline like a printer that
+    // reports itself so. Paper, cover and offline reasons are named as the
+    // network printers name them, any other "-error" reason is "other";
+    // warnings and reports not named stay out, as on the network printers.
+    static PrinterCondition conditionOf(const QueueState& queue);
+
     static std::uint32_t printerStatus(const std::vector<std::string>& reasons);
-    static std::uint32_t jobStatus(const QueueCondition::Job& job);
-    static bool isInError(const QueueCondition& condition);
+    static std::uint32_t jobStatus(const QueueState::Job& job);
+    static bool isInError(const QueueState& condition);
 
 private:
     PrinterRegistry& m_printers;

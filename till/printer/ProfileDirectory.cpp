@@ -68,6 +68,7 @@ PrinterProfile profileOf(const IniFile& file) {
     readByteList(file, "imgPrint", profile.imgPrint);
     readByteList(file, "cashdraw", profile.cashdraw);
     readByteList(file, "beep", profile.beep);
+    profile.supportsProcessId = file.integer("status", "processId", 0) != 0;
     return profile;
 }
 
