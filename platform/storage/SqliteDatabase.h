@@ -42,7 +42,7 @@ public:
 
     // True while a row is there to read.
     bool step();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows; it can then be bound and run again.
     void run();
 
     std::int64_t integer(int column) const;
