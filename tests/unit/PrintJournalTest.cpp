@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -321,27 +322,34 @@ public:
         }
         close(report[1]);
         close(release[0]);
+        m_report = report[0];
         m_release = release[1];
-        std::string text;
-        char buffer[256];
-        for (ssize_t count; (count = read(report[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<std::size_t>(count));
-        close(report[0]);
-        std::istringstream numbers(text);
-        for (std::int64_t id; numbers >> id;)
-            m_ids.push_back(id);
     }
     ~OtherTill() { end(); }
     OtherTill(const OtherTill&) = delete;
     OtherTill& operator=(const OtherTill&) = delete;
 
-    // The ids that `work` returned, once it has returned.
-    const std::vector<std::int64_t>& ids() const { return m_ids; }
+    // The ids that `work` returned; waits for it to return.
+    const std::vector<std::int64_t>& ids() {
+        if (m_report < 0)
+            return m_ids;
+        std::string text;
+        char buffer[256];
+        for (ssize_t count; (count = read(m_report, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(count));
+        close(m_report);
+        m_report = -1;
+        std::istringstream numbers(text);
+        for (std::int64_t id; numbers >> id;)
+            m_ids.push_back(id);
+        return m_ids;
+    }
 
     // Lets the process end and reaps it: from then on it is gone for good.
     void end() {
         if (m_pid <= 0)
             return;
+        ids();
         close(m_release);
         waitpid(m_pid, nullptr, 0);
         m_pid = -1;
@@ -349,9 +357,44 @@ public:
 
 private:
     pid_t m_pid = -1;
+    int m_report = -1;
     int m_release = -1;
     std::vector<std::int64_t> m_ids;
 };
+
+// Three tills whose retry workers send the same waiting tickets at once: the
+// journal hands each ticket to one of them only, or it is printed twice.
+TEST_F(PrintJournalTest, GivesEachTicketToOneOfSeveralProcessesClaimingAtOnce) {
+    constexpr int ticketCount = 60;
+    {
+        PrintJournal journal(settings());
+        for (int count = 0; count < ticketCount; ++count)
+            addOne(journal, taskFor(count % 2 ? "A" : "B"));
+    }
+    const auto sendAll = [](PrintJournal& journal) {
+        std::vector<std::int64_t> claimed;
+        for (std::vector<JournalTicket> waiting = journal.waitingToSend(); !waiting.empty();
+             waiting = journal.waitingToSend()) {
+            for (const JournalTicket& ticket : waiting) {
+                if (!journal.claim(ticket.id))
+                    continue;
+                claimed.push_back(ticket.id);
+                journal.finish(ticket.id, TicketState::Printed);
+            }
+        }
+        return claimed;
+    };
+    OtherTill first(settings(), sendAll), second(settings(), sendAll), third(settings(), sendAll);
+
+    std::map<std::int64_t, int> claims;
+    for (OtherTill* till : {&first, &second, &third}) {
+        for (std::int64_t id : till->ids())
+            ++claims[id];
+    }
+    EXPECT_EQ(claims.size(), static_cast<std::size_t>(ticketCount));
+    for (const auto& [id, count] : claims)
+        EXPECT_EQ(count, 1) << "ticket " << id;
+}
 
 // Adds a task of "P" and a kitchen item in each state an ending process can
 // leave them in; ids: waiting task, task being sent, task given back after
