@@ -116,6 +116,8 @@ bool SqliteStatement::step() {
 void SqliteStatement::run() {
     while (step()) {
     }
+    // SQLite refuses new bindings until a statement that ran is reset.
+    sqlite3_reset(m_statement);
 }
 
 std::int64_t SqliteStatement::integer(int column) const {

@@ -43,7 +43,7 @@ public:
     // True while a row is there to read. At the end (or on an error) the
     // statement is reset, ready for new values.
     bool step();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows; it can then be bound and run again.
     void run();
 
     std::int64_t integer(int column) const;

@@ -74,7 +74,7 @@ bool ownerAlive(const std::string& owner) {
         return false;
     pid_t pid = 0;
     for (char digit : owner.substr(0, colon)) {
-        if (digit < '0' || digit > '9' || pid > 1'000'000'000)
+        if (digit < '0' || digit > '9' || pid > 100'000'000)
             return false;
         pid = pid * 10 + (digit - '0');
     }
