@@ -1,5 +1,7 @@
 #include "till/network-printers/NetworkTaskLinks.h"
 
+#include "till/network-printers/PrinterStatusQuery.h"
+
 namespace kovra {
 
 PrintTaskStatus::Code NetworkTaskLinks::openTaskLink(const std::string& address) {
@@ -10,21 +12,55 @@ PrintTaskStatus::Code NetworkTaskLinks::sendOnTaskLink(const std::string& addres
     return m_links.sendOnTaskLink(address, bytes);
 }
 
+namespace {
+
+// A status answer comes at once, even from a printer out of paper; this
+// allows for a slow network and a busy printer.
+constexpr std::chrono::milliseconds statusTimeout{1500};
+// How long a printer that answered no status is left unasked.
+constexpr std::chrono::minutes askSilentPrinterAgainAfter{5};
+
+} // namespace
+
 std::optional<PrinterCondition> NetworkTaskLinks::afterTicket(const std::string& address) {
     if (!m_links.confirmDelivery(address))
         return std::nullopt;
-    return PrinterCondition{};
+    if (!worthAsking(address))
+        return PrinterCondition{};
+    const PrinterCondition condition = m_links.askStatus(address, statusTimeout);
+    rememberAnswer(address, condition.answered);
+    // No answer may mean that the printer dropped the connection after
+    // taking the bytes into its buffer unread, as a printer that resets does.
+    if (!condition.answered && !m_links.confirmDelivery(address))
+        return std::nullopt;
+    return condition;
 }
 
 PrinterCondition NetworkTaskLinks::probe(const std::string& address) {
-    NetPrinterLink link{address};
-    link.adoptSocket(m_network.openSocket());
-    if (!link.makeNonBlocking() || link.connect(m_timeouts.connect) != TcpConnectResult::Connected)
-        return PrinterCondition{.answered = true, .online = false, .reasons = {"offline-report"}};
-    link.close(m_timeouts.sendStall);
-    // It takes a connection again; a printer that says no more is ready as
-    // far as anyone can tell.
-    return PrinterCondition{.answered = true, .online = true, .reasons = {}};
+    PrinterCondition condition = probePrinter(m_network, address, m_timeouts, statusTimeout);
+    if (condition.answered)
+        return condition;
+    // Said nothing: reachable is all that can be known, and a printer that
+    // cannot be reached is offline.
+    return PrinterCondition{.answered = true,
+                            .online = condition.online,
+                            .reasons = condition.online ? std::vector<std::string>{}
+                                                        : std::vector<std::string>{"offline-report"}};
+}
+
+bool NetworkTaskLinks::worthAsking(const std::string& address) {
+    const std::lock_guard lock(m_silentMutex);
+    const auto silent = m_silentSince.find(address);
+    return silent == m_silentSince.end() ||
+           std::chrono::steady_clock::now() - silent->second >= askSilentPrinterAgainAfter;
+}
+
+void NetworkTaskLinks::rememberAnswer(const std::string& address, bool answered) {
+    const std::lock_guard lock(m_silentMutex);
+    if (answered)
+        m_silentSince.erase(address);
+    else
+        m_silentSince[address] = std::chrono::steady_clock::now();
 }
 
 } // namespace kovra

@@ -3,6 +3,10 @@
 #include "till/network-printers/PrinterLinkTable.h"
 #include "till/print-tasks/TaskLinkOutput.h"
 
+#include <chrono>
+#include <map>
+#include <mutex>
+
 namespace kovra {
 
 // Print task documents' network side over the process's task link table.
@@ -18,9 +22,17 @@ public:
     PrinterCondition probe(const std::string& address) override;
 
 private:
+    // Whether a printer is worth asking after a ticket: one that answered no
+    // status is asked again only now and then, so that a cheap printer costs
+    // no more than before.
+    bool worthAsking(const std::string& address);
+    void rememberAnswer(const std::string& address, bool answered);
+
     PrinterLinkTable& m_links;
     TcpNetwork& m_network;
     NetTimeouts m_timeouts;
+    std::mutex m_silentMutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_silentSince;
 };
 
 } // namespace kovra

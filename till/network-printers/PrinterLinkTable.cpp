@@ -1,6 +1,7 @@
 #include "till/network-printers/PrinterLinkTable.h"
 
 #include "platform/system/Diagnostics.h"
+#include "till/network-printers/PrinterStatusQuery.h"
 
 namespace kovra {
 
@@ -49,6 +50,14 @@ bool PrinterLinkTable::confirmDelivery(std::string_view address) {
     diagnostic("net",
                "printer " + std::string(address) + " dropped the connection before it had the whole ticket");
     return false;
+}
+
+PrinterCondition PrinterLinkTable::askStatus(std::string_view address, std::chrono::milliseconds timeout) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_links.find(address);
+    if (found == m_links.end() || !found->second.connected())
+        return {};
+    return kovra::askStatus(found->second, timeout);
 }
 
 void PrinterLinkTable::closeTaskLinks() {

@@ -4,6 +4,7 @@
 #include "till/network-printers/NetPrinterLink.h"
 #include "till/network-printers/NetTimeouts.h"
 #include "till/print-tasks/PrintTaskStatus.h"
+#include "till/printer/PrinterCondition.h"
 
 #include <cstdint>
 #include <map>
@@ -43,6 +44,10 @@ public:
     // After a ticket: every byte on the address's link reached the printer
     // and the link still stands. False without a link.
     bool confirmDelivery(std::string_view address);
+
+    // The printer's real-time status on the address's link (answered = false
+    // without a link, or when it gives none within `timeout`).
+    PrinterCondition askStatus(std::string_view address, std::chrono::milliseconds timeout);
 
     // Ends and forgets every link.
     void closeTaskLinks();
