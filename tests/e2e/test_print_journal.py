@@ -1,6 +1,6 @@
 """The print journal with the real till: tickets survive a power cut (every
-process of the till killed at once), each printed once; a damaged journal
-file is moved aside."""
+process of the till killed at once) and a page process that dies, each
+printed once; a damaged journal file is moved aside."""
 
 import os
 import re
@@ -82,6 +82,30 @@ def test_tickets_whose_print_task_returned_print_once_after_a_power_cut(
         if copies(working.all_bytes(), "W", number) == 2:
             assert b"REPRINT" in working.all_bytes()
     assert "journal: took over" in again.stderr_text()
+
+
+def test_tickets_waiting_when_the_page_process_dies_print_once(
+        desktop, programs, page_dir, till_workdir, fake_printers):
+    write_page(page_dir, burst(10))
+    till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path)
+    till.expect_page_process_end()
+    fake_printers(WORKING_PRINTER)
+    wait_for_results(till, "done")
+    # The till serves its own copy of the page folder: the page it loads
+    # again must not print the burst a second time.
+    write_page("/proc/%d/root/Plovia/assets/www" % till.process.pid, IDLE)
+    for pid in till.web_process_pids():
+        os.kill(pid, signal.SIGABRT)
+    till.wait_for_stderr("till: page process ended")
+    wait_for_results(till, "idle")
+    away = fake_printers(AWAY_PRINTER)
+    wait_for(lambda: all(copies(away.all_bytes(), "A", n) for n in range(10)), timeout=60,
+             message="the waiting tickets to print")
+    time.sleep(1)
+    assert [copies(away.all_bytes(), "A", n) for n in range(10)] == [1] * 10
+    # In order: one printer's tickets never overtake each other.
+    positions = [away.all_bytes().index(("A-%d;" % n).encode()) for n in range(10)]
+    assert positions == sorted(positions)
 
 
 def test_a_damaged_journal_is_moved_aside_and_printing_goes_on(
