@@ -8,6 +8,7 @@ import signal
 import time
 
 from kovra_session import wait_for
+from test_virtual_printer import PRINTER_ADDRESS as VIRTUAL_PRINTER, VirtualPrinter
 from till_pages import results, wait_for_results, write_page
 
 WORKING_PRINTER = "127.0.0.111"
@@ -124,3 +125,64 @@ def test_a_damaged_journal_is_moved_aside_and_printing_goes_on(
     assert "is damaged" in till.stderr_text()
     aside = [name for name in os.listdir(till_workdir.path) if name.startswith("print-journal.db.damaged-")]
     assert aside, os.listdir(till_workdir.path)
+
+
+def all_printed(printer):
+    return b"".join(printer.read(number, "bin") for number, _, _ in sorted(printer.ticket_lines()))
+
+
+def net_task_page(address, texts):
+    tasks = ",".join('{printerName: "", ipaddress: "%s", printerType: 3, printerModel: "", printerWidth: 32, '
+                     'contents: [{type: 0, content: "%s", remark: 9}]}' % (address, text) for text in texts)
+    return """
+        var events = [];
+        window.addEventListener("kovraprinterstatus", function (event) {
+            report("event" + events.length, event.detail);
+            events.push(event.detail);
+        });
+        printTask(JSON.stringify([%s]));
+        report("printed", true);""" % tasks
+
+
+def test_a_printer_out_of_paper_is_told_and_its_ticket_prints_once_paper_is_loaded(
+        desktop, programs, page_dir, till_workdir, tmp_path):
+    printer = VirtualPrinter(tmp_path / "tickets", "--paper=out")
+    try:
+        write_page(page_dir, net_task_page(VIRTUAL_PRINTER, ["PAPER-1;"]))
+        till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path)
+        found = wait_for_results(till, "printed", "event0")
+        assert found["event0"]["printer"] == VIRTUAL_PRINTER + ":9100"
+        assert "media-empty" in found["event0"]["reasons"]
+        assert found["event0"]["waiting"] == 1
+        till.wait_for_stderr("net: %s:9100 paper end" % VIRTUAL_PRINTER)
+        assert printer.ticket_lines() == []  # held in the printer
+
+        printer.set_state("paper=ok")
+        found = wait_for_results(till, "event1", timeout=30)
+        assert found["event1"]["reasons"] == [] and found["event1"]["online"] is True
+        printer.wait_for_tickets(1)
+        time.sleep(1)
+        assert all_printed(printer).count(b"PAPER-1;") == 1
+        assert b"REPRINT" not in all_printed(printer)
+    finally:
+        assert printer.stop() == 0, printer.stderr()
+
+
+def test_a_printer_that_resets_mid_ticket_gets_it_again_whole_marked_as_a_reprint(
+        desktop, programs, page_dir, till_workdir, tmp_path):
+    printer = VirtualPrinter(tmp_path / "tickets", "--reset-after-bytes", "6")
+    try:
+        write_page(page_dir, net_task_page(VIRTUAL_PRINTER, ["RESET-1;"]) + """
+            startPrintTask("nothing");  // a later call of the page still works
+            report("after", true);""")
+        till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path)
+        wait_for_results(till, "after")
+        # The retry worker sends it again on its next pass.
+        wait_for(lambda: b"RESET-1;" in all_printed(printer), timeout=40, message="the ticket again")
+        time.sleep(1)
+        printed = all_printed(printer)
+        assert printed.count(b"RESET-1;") == 1, printed
+        assert printed.count(b"REPRINT") == 1, printed
+        assert printed.index(b"REPRINT") < printed.index(b"RESET-1;")
+    finally:
+        assert printer.stop() == 0, printer.stderr()
