@@ -626,6 +626,7 @@ TEST_F(PrintJournalTest, DropsFinishedTicketsAboveItsBoundButNeverUnfinishedOnes
     for (std::int64_t id : unfinished)
         EXPECT_TRUE(journal.ticket(id).has_value()) << "unfinished ticket " << id;
     EXPECT_EQ(journal.waitingToSend().size(), unfinished.size());
+    EXPECT_NE(journal.problem().find("more than its bound"), std::string::npos) << journal.problem();
 }
 
 // RLIMIT_FSIZE stops writes to files for root as well: the way to give a test

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace kovra {
@@ -143,7 +144,8 @@ void PrintJournal::open() {
     } catch (const SqliteError& error) {
         if (error.damagedFile()) {
             m_database.reset();
-            const std::string aside = m_settings.path + ".damaged-" + timestamp();
+            const std::string aside =
+                m_settings.path + ".damaged-" + timestamp() + "-" + std::to_string(getpid());
             std::rename(m_settings.path.c_str(), aside.c_str());
             std::rename((m_settings.path + "-wal").c_str(), (aside + "-wal").c_str());
             std::remove((m_settings.path + "-shm").c_str());
@@ -225,17 +227,22 @@ void PrintJournal::purge() {
     for (;;) {
         const std::int64_t bytes = std::stoll(
             m_database->queryText("SELECT coalesce(sum(length(body)), 0) FROM tickets").value_or("0"));
-        if (bytes <= m_settings.maxBytes)
+        if (bytes <= m_settings.maxBytes) {
+            m_fullProblem.clear();
             return;
+        }
         m_database->execute("DELETE FROM tickets WHERE id IN (SELECT id FROM tickets WHERE state IN " +
                             std::string(finishedStates) + " ORDER BY id LIMIT 64)");
         if (m_database->changes() == 0) {
-            if (m_problem.empty())
-                diagnostic("journal", "the print journal holds " + std::to_string(bytes) +
-                                          " bytes of unprinted tickets, more than its bound; new tickets are "
-                                          "still kept");
+            if (m_fullProblem.empty()) {
+                m_fullProblem =
+                    "the print journal holds " + std::to_string(bytes) +
+                    " bytes of unprinted tickets, more than its bound; new tickets are still kept";
+                diagnostic("journal", m_fullProblem);
+            }
             return;
         }
+        m_fullProblem.clear();
     }
 }
 
@@ -245,6 +252,8 @@ void PrintJournal::switchToMemory(const std::string& why) {
     if (m_database) {
         // The disk refuses writes, not reads: what waits keeps waiting.
         try {
+            if (!m_database->queryText("SELECT name FROM sqlite_master WHERE name = 'tickets'"))
+                throw SqliteError(0, "no tickets yet");
             SqliteStatement unfinished(*m_database, "SELECT " + std::string(ticketColumns) +
                                                         ", owner FROM tickets WHERE state NOT IN " +
                                                         std::string(finishedStates));
@@ -262,7 +271,9 @@ void PrintJournal::switchToMemory(const std::string& why) {
                 insert.bind(13, nowMs()).run();
             }
         } catch (const SqliteError& error) {
-            diagnostic("journal", std::string("could not carry the waiting tickets over: ") + error.what());
+            if (error.code() != 0)
+                diagnostic("journal",
+                           std::string("could not carry the waiting tickets over: ") + error.what());
         }
     }
     m_database = std::move(memory);
@@ -276,7 +287,9 @@ auto PrintJournal::write(Work work) {
     try {
         return work();
     } catch (const SqliteError& error) {
-        if (!error.diskProblem() || !m_problem.empty())
+        // A file found damaged only now cannot be trusted for more writes
+        // either: the till goes on with the journal in memory.
+        if ((!error.diskProblem() && !error.damagedFile()) || !m_problem.empty())
             throw;
         switchToMemory(error.what());
         return work();
@@ -328,6 +341,8 @@ bool PrintJournal::claim(std::int64_t id) {
 }
 
 void PrintJournal::finish(std::int64_t id, TicketState outcome) {
+    if (outcome != TicketState::Printed && outcome != TicketState::Sent)
+        throw std::invalid_argument("a ticket finishes printed or sent");
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
@@ -475,7 +490,7 @@ void PrintJournal::discard(std::span<const std::int64_t> ids) {
 
 std::string PrintJournal::problem() const {
     const std::lock_guard lock(m_mutex);
-    return m_problem;
+    return m_problem.empty() ? m_fullProblem : m_problem;
 }
 
 } // namespace kovra

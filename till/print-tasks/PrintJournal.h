@@ -111,7 +111,8 @@ private:
     std::string m_owner;
     mutable std::mutex m_mutex;
     std::unique_ptr<SqliteDatabase> m_database;
-    std::string m_problem;
+    std::string m_problem;     // the journal is in memory
+    std::string m_fullProblem; // unprinted tickets alone fill the bound
     int m_addsSincePurge = 0;
 };
 

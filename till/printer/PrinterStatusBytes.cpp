@@ -40,7 +40,9 @@ PrinterCondition conditionFromRealTimeStatus(std::uint8_t printerStatus, std::ui
         condition.reasons.emplace_back("cover-open");
     if (!condition.online && !paperEnd && !coverOpen && !error)
         condition.reasons.emplace_back("offline-report");
-    if (error)
+    // Many printers raise the error bit with the paper end or the open
+    // cover: then that is the error, and the cashier needs no second word.
+    if (error && !paperEnd && !coverOpen)
         condition.reasons.emplace_back("other");
     return condition;
 }
