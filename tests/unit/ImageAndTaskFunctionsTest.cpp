@@ -64,8 +64,10 @@ TEST_F(ImageAndTaskFunctionsTest, NetworkTasksOfOneDocumentShareOneConnection) {
     EXPECT_EQ(network.connectAttempts(), std::vector<std::string>{"127.0.0.77"});
     const auto sockets = network.sockets();
     ASSERT_EQ(sockets.size(), 1u);
-    EXPECT_EQ(hex(sockets[0].bytes), "1B 40 41 42 1B 40 41 42");
-    EXPECT_EQ(sockets[0].sendCalls, 2u);
+    // After the first ticket the printer is asked how it is (DLE EOT 1, 2,
+    // 4); it answers nothing, so it is not asked again after the second.
+    EXPECT_EQ(hex(sockets[0].bytes), "1B 40 41 42 10 04 01 10 04 02 10 04 04 1B 40 41 42");
+    EXPECT_EQ(sockets[0].sendCalls, 3u);
     EXPECT_TRUE(sockets[0].closed);
     EXPECT_EQ(devices.printTasks.waitingTasks().size(), 0u);
 }
@@ -79,7 +81,9 @@ TEST_F(ImageAndTaskFunctionsTest, AnImageItemGoesToTheNetworkPrinterWithTheKitch
         logo + R"("}]})";
     call("printTask", {js(document)});
     const std::string stream = RasterImage::encodeRaster(kitchen, Bitmap::decodeBase64Image(logo).toOneBit());
-    EXPECT_EQ(network.bytesSentTo("127.0.0.77"), "\x1B\x40" + stream);
+    // Then the status request, which this printer leaves unanswered.
+    EXPECT_EQ(network.bytesSentTo("127.0.0.77"),
+              "\x1B\x40" + stream + "\x10\x04\x01\x10\x04\x02\x10\x04\x04");
 }
 
 TEST_F(ImageAndTaskFunctionsTest, AnUnreachableNetworkPrinterQueuesTheTask) {

@@ -21,6 +21,7 @@
 #include "till/printer/DeviceLock.h"
 #include "till/printer/DrawerPulse.h"
 #include "till/printer/PrinterRegistry.h"
+#include "till/printer/PrinterStatusCheck.h"
 
 namespace kovra {
 
@@ -51,6 +52,9 @@ public:
           services(withDialogs(given, m_dialogs)), journalSetup(std::move(journal)) {
         printTasks.runner().setKitchenOutput(&kitchenList);
         printTasks.runner().setReprintHeader(journalSetup.reprintHeader);
+        printTasks.runner().setQueueConditionSource([this](const std::string& queue) {
+            return PrinterStatusCheck(printers, services.printerQueues).queueCondition(queue);
+        });
     }
     ~TillDevices() { printTasks.stopRetryWorker(); }
     TillDevices(const TillDevices&) = delete;

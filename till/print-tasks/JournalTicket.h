@@ -25,6 +25,9 @@ struct NewTicket {
     std::string body;
     // The first line of its text (UTF-8), for the cashier.
     std::string summary;
+    // Added as already claimed by this process ("sending"): it goes to its
+    // printer at once, and one commit then covers both steps.
+    bool sendNow = false;
 };
 
 // A ticket in the journal.

@@ -165,6 +165,7 @@ void PrintJournal::open() {
 
 void PrintJournal::openFile() {
     m_database = std::make_unique<SqliteDatabase>(m_settings.path);
+    m_durableNow = true;
     // WAL with a synchronous commit: each commit is on the disk when it returns,
     // at the cost of one fdatasync of the log, and readers never wait.
     m_database->queryText("PRAGMA journal_mode=WAL");
@@ -277,9 +278,17 @@ void PrintJournal::switchToMemory(const std::string& why) {
         }
     }
     m_database = std::move(memory);
+    m_durableNow = true;
     m_problem = "cannot write the print journal " + m_settings.path + " (" + why +
                 "): tickets still print, but do not survive a crash until the till is restarted";
     diagnostic("journal", m_problem);
+}
+
+void PrintJournal::durable(bool now) {
+    if (now == m_durableNow)
+        return;
+    m_database->execute(now ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
+    m_durableNow = now;
 }
 
 template <typename Work>
@@ -301,19 +310,23 @@ std::vector<std::int64_t> PrintJournal::add(std::span<const NewTicket> tickets) 
     ensureOpen();
     std::vector<std::int64_t> ids = write([&] {
         std::vector<std::int64_t> added;
+        durable(true);
         SqliteTransaction transaction(*m_database);
-        SqliteStatement insert(*m_database,
-                               "INSERT INTO tickets(kind, printer, body, summary, state, owner, created_ms, "
-                               "changed_ms) VALUES(?, ?, ?, ?, 'waiting', ?, ?, ?)");
+        SqliteStatement insert(
+            *m_database,
+            "INSERT INTO tickets(kind, printer, body, summary, state, attempts, owner, created_ms, "
+            "changed_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const std::int64_t now = nowMs();
         for (const NewTicket& ticket : tickets) {
             insert.bind(1, kindName(ticket.kind))
                 .bind(2, ticket.printer)
                 .bindBlob(3, ticket.body)
                 .bind(4, ticket.summary)
-                .bind(5, m_owner)
-                .bind(6, now)
-                .bind(7, now)
+                .bind(5, ticket.sendNow ? "sending" : "waiting")
+                .bind(6, ticket.sendNow ? 1 : 0)
+                .bind(7, m_owner)
+                .bind(8, now)
+                .bind(9, now)
                 .run();
             added.push_back(m_database->lastInsertId());
         }
@@ -332,6 +345,7 @@ bool PrintJournal::claim(std::int64_t id) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     return write([&] {
+        durable(true);
         SqliteStatement update(*m_database,
                                "UPDATE tickets SET state = 'sending', owner = ?, attempts = attempts + 1, "
                                "last_error = '', changed_ms = ? WHERE id = ? AND state = 'waiting'");
@@ -346,6 +360,7 @@ void PrintJournal::finish(std::int64_t id, TicketState outcome) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(false);
         SqliteStatement update(*m_database, "UPDATE tickets SET state = ?, last_error = '', changed_ms = ? "
                                             "WHERE id = ? AND state = 'sending'");
         update.bind(1, stateName(outcome)).bind(2, nowMs()).bind(3, id).run();
@@ -356,6 +371,7 @@ void PrintJournal::giveBack(std::int64_t id, std::string_view error, bool begunS
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(false);
         SqliteStatement update(
             *m_database, "UPDATE tickets SET state = 'waiting', last_error = ?, reprint = reprint OR ?, "
                          "changed_ms = ? WHERE id = ? AND state = 'sending'");
@@ -367,6 +383,7 @@ void PrintJournal::noteUnconfirmed(std::int64_t id, std::string_view condition) 
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(false);
         SqliteStatement update(*m_database, "UPDATE tickets SET last_error = ?, changed_ms = ? "
                                             "WHERE id = ? AND state = 'sending'");
         update.bind(1, condition).bind(2, nowMs()).bind(3, id).run();
@@ -377,6 +394,7 @@ void PrintJournal::confirmUnconfirmed(const std::string& printer) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(false);
         SqliteStatement update(*m_database,
                                "UPDATE tickets SET state = 'printed', last_error = '', changed_ms = ? "
                                "WHERE printer = ? AND state = 'sending' AND owner = ? AND last_error != ''");
@@ -388,6 +406,7 @@ void PrintJournal::holdUnconfirmed(const std::string& printer) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(false);
         SqliteStatement update(*m_database,
                                "UPDATE tickets SET state = 'held', changed_ms = ? WHERE printer = ? "
                                "AND state = 'sending' AND owner = ? AND last_error != ''");
@@ -464,6 +483,7 @@ void PrintJournal::reprint(std::span<const std::int64_t> ids) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(true);
         // A kitchen item printed again goes to the address it was printed on.
         SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
                                             "owner = ?, changed_ms = ? WHERE id IN " +
@@ -480,6 +500,7 @@ void PrintJournal::discard(std::span<const std::int64_t> ids) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
+        durable(true);
         SqliteStatement update(
             *m_database, "UPDATE tickets SET state = 'discarded', changed_ms = ? WHERE id IN " + idList(ids) +
                              " AND (state IN ('waiting', 'held') OR "

@@ -53,7 +53,8 @@ public:
     PrintJournal(const PrintJournal&) = delete;
     PrintJournal& operator=(const PrintJournal&) = delete;
 
-    // Adds the tickets as waiting, in one durable commit; their ids in order.
+    // Adds the tickets as waiting (or sending, see NewTicket::sendNow), in one
+    // durable commit; their ids in order.
     std::vector<std::int64_t> add(std::span<const NewTicket> tickets);
 
     // waiting → sending, for this process. False when the ticket is no longer
@@ -106,6 +107,11 @@ private:
     void switchToMemory(const std::string& why);
     template <typename Work>
     auto write(Work work);
+    // Whether the next commits are on the disk when they return (FULL), or
+    // with the next one that is (NORMAL: the WAL keeps their order). Only a
+    // new ticket and a claim must be on the disk before anything is sent;
+    // what follows a send costs no second wait for the disk.
+    void durable(bool now);
 
     Settings m_settings;
     std::string m_owner;
@@ -114,6 +120,7 @@ private:
     std::string m_problem;     // the journal is in memory
     std::string m_fullProblem; // unprinted tickets alone fill the bound
     int m_addsSincePurge = 0;
+    bool m_durableNow = true;
 };
 
 } // namespace kovra

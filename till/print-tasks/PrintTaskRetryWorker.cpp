@@ -107,8 +107,15 @@ void PrintTaskRetryWorker::runPass(std::stop_token stop) {
 void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
     try {
         for (const std::string& printer : m_health.troubledPrinters()) {
-            if (stop.stop_requested() || !printer.ends_with(networkPort))
+            if (stop.stop_requested())
                 continue;
+            if (!printer.ends_with(networkPort)) {
+                // A spooler queue: the scheduler holds its jobs; only the
+                // cashier's notice needs to know when it is well again.
+                if (const auto condition = m_runner.queueCondition(printer))
+                    m_health.update(printer, *condition);
+                continue;
+            }
             const PrinterCondition condition =
                 m_links.probe(printer.substr(0, printer.size() - networkPort.size()));
             if (!condition.answered || !condition.online)

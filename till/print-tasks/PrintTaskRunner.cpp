@@ -102,11 +102,47 @@ void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
         if (std::find(printers.begin(), printers.end(), tickets.back().printer) == printers.end())
             printers.push_back(tickets.back().printer);
     }
-    if (!tickets.empty())
-        m_journal.add(tickets);
-    for (const std::string& printer : printers)
-        sendPrinterTickets(printer);
+    if (tickets.empty()) {
+        m_output.closeTaskLinks();
+        return;
+    }
+    // A printer with nothing waiting before them takes the new tickets at
+    // once: they are added as claimed, so one commit covers both steps.
+    std::vector<std::string> direct;
+    for (const std::string& printer : printers) {
+        if (!(isNetworkPrinter(printer) && m_health.troubled(printer)) &&
+            m_journal.waitingToSend(printer).empty())
+            direct.push_back(printer);
+    }
+    for (NewTicket& ticket : tickets)
+        ticket.sendNow = std::find(direct.begin(), direct.end(), ticket.printer) != direct.end();
+    const std::vector<std::int64_t> ids = m_journal.add(tickets);
+    for (const std::string& printer : printers) {
+        if (std::find(direct.begin(), direct.end(), printer) != direct.end())
+            sendClaimedTickets(printer, tickets, ids);
+        else
+            sendPrinterTickets(printer);
+    }
     m_output.closeTaskLinks();
+}
+
+void PrintTaskRunner::sendClaimedTickets(const std::string& printer, const std::vector<NewTicket>& tickets,
+                                         const std::vector<std::int64_t>& ids) {
+    bool printerFailed = false;
+    for (std::size_t i = 0; i < tickets.size() && i < ids.size(); ++i) {
+        if (tickets[i].printer != printer)
+            continue;
+        if (printerFailed) {
+            // Never sent: it waits, in its place, behind the one that failed.
+            m_journal.giveBack(ids[i], "an earlier ticket of the printer did not go", false);
+            continue;
+        }
+        JournalTicket ticket;
+        static_cast<NewTicket&>(ticket) = tickets[i];
+        ticket.id = ids[i];
+        ticket.state = TicketState::Sending;
+        printerFailed = !sendTicket(ticket);
+    }
 }
 
 void PrintTaskRunner::sendWaitingTickets(
@@ -195,8 +231,14 @@ SendOutcome PrintTaskRunner::renderAndClose(const PrintTask& task, const TaskTar
     m_output.closeTaskPrinter(target.key);
     if (m_output.takeSendFailure())
         return {SendOutcome::SendFailed, "the printer did not take every byte", {}};
-    if (target.printerType != TaskTarget::networkPrinter)
-        return {SendOutcome::Sent, {}, {}};
+    if (target.printerType != TaskTarget::networkPrinter) {
+        // The scheduler keeps the job and prints it when it can; the queue's
+        // condition is for the cashier.
+        std::optional<PrinterCondition> condition;
+        if (m_queueCondition)
+            condition = m_queueCondition(target.key);
+        return {SendOutcome::Sent, {}, condition.value_or(PrinterCondition{})};
+    }
     const std::optional<PrinterCondition> condition = m_output.afterTicket(target);
     if (!condition)
         return {SendOutcome::SendFailed, "the connection failed before the printer had the whole ticket", {}};

@@ -5,10 +5,12 @@
 #include "till/print-tasks/SendOutcome.h"
 #include "till/print-tasks/TaskTarget.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovra {
 
@@ -38,6 +40,10 @@ public:
 
     void setKitchenOutput(KitchenTicketOutput* output) { m_kitchenOutput = output; }
     void setReprintHeader(std::string utf8Header) { m_reprintHeader = std::move(utf8Header); }
+    // How a spooler queue is, asked after each ticket handed to it (nullopt
+    // when the scheduler does not say).
+    using QueueConditionSource = std::function<std::optional<PrinterCondition>(const std::string& queue)>;
+    void setQueueConditionSource(QueueConditionSource source) { m_queueCondition = std::move(source); }
 
     // A document from the page (UTF-8 JSON, as the page's arguments arrive).
     // Returns once its tickets are in the journal and have been tried.
@@ -54,12 +60,19 @@ public:
     // the caller holds the lock from tryLockDocuments().
     void sendWaitingTickets(const std::string& printer, const std::unique_lock<std::mutex>& heldDocumentLock);
 
+    std::optional<PrinterCondition> queueCondition(const std::string& queue) const {
+        return m_queueCondition ? m_queueCondition(queue) : std::nullopt;
+    }
+
     // The journal's key of a task's printer: the queue name, or the
     // network printer's "address:9100".
     static std::string printerOf(const PrintTask& task);
 
 private:
     void sendPrinterTickets(const std::string& printer);
+    // The page's new tickets of the printer, added already claimed.
+    void sendClaimedTickets(const std::string& printer, const std::vector<NewTicket>& tickets,
+                            const std::vector<std::int64_t>& ids);
     // False when the printer's later tickets must wait.
     bool sendTicket(const JournalTicket& ticket);
     SendOutcome sendTask(const JournalTicket& ticket);
@@ -71,6 +84,7 @@ private:
     PrinterHealth& m_health;
     KitchenTicketOutput* m_kitchenOutput = nullptr;
     std::string m_reprintHeader{defaultReprintHeader};
+    QueueConditionSource m_queueCondition;
     std::mutex m_documentMutex;
 };
 
