@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace kovra::bench {
 
@@ -40,12 +41,13 @@ MessageBoxAnswer EmptyDesktop::show(std::string_view caption, std::string_view t
     return MessageBoxAnswer::Ok;
 }
 
-BenchDevices::BenchDevices()
+BenchDevices::BenchDevices(PrintJournalSetup journal)
     : devices(PlatformServices{.messageBox = desktop,
                                .fileChooser = desktop,
                                .spooler = spooler,
                                .windowManager = desktop,
-                               .serialPorts = desktop}) {}
+                               .serialPorts = desktop},
+              std::move(journal)) {}
 
 DeviceResult BenchDevices::call(std::string_view name, std::vector<JsArgument> arguments) {
     for (const FunctionRow& row : functionTable())

@@ -8,6 +8,7 @@
 #include "till/bridge/DeviceArguments.h"
 #include "till/bridge/DeviceResult.h"
 #include "till/bridge/TillDevices.h"
+#include "till/print-tasks/PrintJournalSetup.h"
 
 #include <cstddef>
 #include <string>
@@ -51,7 +52,9 @@ public:
 // through their rows of the function table, exactly as a page call does.
 class BenchDevices {
 public:
-    BenchDevices();
+    // The print journal as a till in the current folder keeps it, unless
+    // given.
+    explicit BenchDevices(PrintJournalSetup journal = PrintJournalSetup::load());
 
     DeviceResult call(std::string_view name, std::vector<JsArgument> arguments);
 

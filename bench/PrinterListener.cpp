@@ -1,5 +1,7 @@
 #include "bench/PrinterListener.h"
 
+#include "till/virtual-printer/StatusReplies.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <span>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,10 +20,20 @@ namespace {
 
 constexpr unsigned short printerPort = 9100;
 
+void sendWhole(int connection, const std::string& bytes) {
+    for (std::size_t offset = 0; offset < bytes.size();) {
+        const ssize_t n = send(connection, bytes.data() + offset, bytes.size() - offset, MSG_NOSIGNAL);
+        if (n <= 0 && errno != EINTR)
+            return;
+        offset += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
 } // namespace
 
-PrinterListener::PrinterListener(const std::string& address, std::chrono::milliseconds closeDelay)
-    : m_closeDelay(closeDelay) {
+PrinterListener::PrinterListener(const std::string& address, std::chrono::milliseconds closeDelay,
+                                 Status status)
+    : m_closeDelay(closeDelay), m_status(status) {
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_port = htons(printerPort);
@@ -91,12 +104,22 @@ int PrinterListener::millisecondsToNextClose() const {
 
 void PrinterListener::readToEnd(int connection) {
     Connection seen;
+    vprinter::StatusReplies replies;
+    const vprinter::PrinterState ready;
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(connection, buffer, sizeof buffer);
         if (got > 0) {
             seen.bytes.append(buffer, static_cast<std::size_t>(got));
             seen.lastByte = Clock::now();
+            if (m_status == Status::answered) {
+                // This printer prints at once, so a process ID is answered
+                // with the rest.
+                const auto answers = replies.feed(
+                    std::span(reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(got)),
+                    ready);
+                sendWhole(connection, answers.now + answers.whenPrinted);
+            }
         } else if (got == 0 || errno != EINTR) {
             break;
         }

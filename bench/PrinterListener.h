@@ -15,9 +15,12 @@ namespace kovra::bench {
 // notes when the last byte arrived, then closes its side after `closeDelay`
 // (at once, as a printer that has nothing to say does, or later, as one
 // that is still busy printing), while it goes on serving new connections.
+// One that answers status answers every status request as it arrives, as a
+// ready printer with paper does; a silent one answers nothing.
 class PrinterListener {
 public:
     using Clock = std::chrono::steady_clock;
+    enum class Status { silent, answered };
 
     struct Connection {
         std::string bytes;
@@ -26,7 +29,8 @@ public:
 
     // Listens on ADDRESS:9100; ok() tells whether it could.
     explicit PrinterListener(const std::string& address,
-                             std::chrono::milliseconds closeDelay = std::chrono::milliseconds(0));
+                             std::chrono::milliseconds closeDelay = std::chrono::milliseconds(0),
+                             Status status = Status::silent);
     ~PrinterListener();
     PrinterListener(const PrinterListener&) = delete;
     PrinterListener& operator=(const PrinterListener&) = delete;
@@ -49,6 +53,7 @@ private:
     int millisecondsToNextClose() const;
 
     std::chrono::milliseconds m_closeDelay;
+    Status m_status;
     std::vector<PendingClose> m_pendingCloses; // the serving thread's own
     int m_listening = -1;
     int m_wake[2] = {-1, -1};

@@ -91,6 +91,12 @@ def main():
          [ratio(get(("page_to_printer_prompt_close", "project")), get(("page_to_printer_prompt_close", "raw")),
                 "project/floor")],
          "project/floor ≤ 3×"),
+        ("  the same, print journal on disk, printer answering status",
+         seconds(get(("page_to_printer_journal", "project"))), "-",
+         seconds(get(("page_to_printer_journal", "raw"))),
+         [ratio(get(("page_to_printer_journal", "project")), get(("page_to_printer_journal", "raw")),
+                "project/floor")],
+         "project/floor ≤ 1.5×"),
         ("Start-up to first native call", seconds(get(("startup", "project"))), "-",
          seconds(get(("startup", "minimal"))),
          [ratio(get(("startup", "project")), get(("startup", "minimal")), "project/floor")],
@@ -112,7 +118,8 @@ def main():
             print("|" + "|".join("-" * (width + 2) for width in widths) + "|")
     print("Peer: @point-of-sale/receipt-printer-encoder 4.0.1 (+ pngjs) in Node; nmap -T4 for the search. "
           "Floor: memcpy of the bytes; FreeImage decode + Floyd–Steinberg dither; a raw send waiting for the "
-          "acknowledgement; a minimal WebKitGTK launcher.")
+          "acknowledgement (with the journal: one fdatasync of a small write, then a raw send waiting for the "
+          "status answers); a minimal WebKitGTK launcher.")
 
     if len(sys.argv) > 2:
         def pair(path, *sides):
@@ -125,6 +132,7 @@ def main():
             "discovery24": pair("discovery24", "project", "nmap"),
             "discovery16": {"project": None if over_limit else discovery16},
             "page_to_printer": pair("page_to_printer", "project", "raw"),
+            "page_to_printer_journal": pair("page_to_printer_journal", "project", "raw"),
             "startup": pair("startup", "project", "minimal"),
             "pss_ui": {k: (None if v is None else int(v)) for k, v in pair("pss_ui", "project", "minimal").items()},
             "pss_web": {k: (None if v is None else int(v)) for k, v in pair("pss_web", "project", "minimal").items()},

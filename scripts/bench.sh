@@ -5,12 +5,20 @@
 # Nothing here asserts a timing: the figures are for people to read.
 #
 # Usage: scripts/bench.sh [--json FILE] [--rounds N] [--skip-slow] [--slow-limit SECONDS]
+#                        [--only PART] [--journal-under DIR]
 #   --json FILE          also write the figures as one JSON object (seconds,
 #                        bytes for PSS; null for a figure not measured)
 #   --rounds N           interleaved rounds of each measurement (default 5)
 #   --skip-slow          leave out the search of a /16
 #   --slow-limit S       stop the /16 search after S seconds and report ">S s"
 #                        (default 120)
+#   --only PART          run only receipt, logo, page-to-printer, startup or
+#                        discovery (the table shows "-" for the others)
+#   --journal-under DIR  where the page-to-printer run keeps its print journal
+#                        and its floor's file: a folder on the disk of the
+#                        till's working folder (default /var/tmp, which
+#                        outlives a reboot and so is on disk, where /tmp may
+#                        be a RAM disk)
 #
 # Needs root: the printer searches and the loopback printer run in network
 # namespaces of their own, the till's page in a mount namespace. Installs what
@@ -24,13 +32,17 @@ json_out=
 rounds=5
 skip_slow=0
 slow_limit=120
+only=
+journal_under=/var/tmp
 while [ $# -gt 0 ]; do
     case $1 in
     --json) json_out=$(realpath -m "$2"); shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --skip-slow) skip_slow=1; shift ;;
     --slow-limit) slow_limit=$2; shift 2 ;;
-    *) sed -n '/^# Usage/,/^#   *(default 120)/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+    --only) only=$2; shift 2 ;;
+    --journal-under) journal_under=$(realpath "$2"); shift 2 ;;
+    *) sed -n '/^# Usage/,/^#   *be a RAM disk)/p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
     esac
 done
 if [ "$(id -u)" -ne 0 ]; then
@@ -66,8 +78,16 @@ build_bench() {
     fi
     log "building in Release in $build"
     nice cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF "${launcher[@]}" >/dev/null
-    nice cmake --build "$build" -j2 --target kovra_bench_receipt kovra_bench_logo kovra_bench_discovery \
-        kovra_bench_page_to_printer kovra_bench_minimal_launcher kovratill kovrabridge >/dev/null
+    local targets=(kovra_bench_receipt kovra_bench_logo kovra_bench_discovery kovra_bench_page_to_printer
+        kovra_bench_minimal_launcher kovratill kovrabridge)
+    case $only in
+    receipt) targets=(kovra_bench_receipt) ;;
+    logo) targets=(kovra_bench_logo) ;;
+    page-to-printer) targets=(kovra_bench_page_to_printer) ;;
+    startup) targets=(kovra_bench_minimal_launcher kovratill kovrabridge) ;;
+    discovery) targets=(kovra_bench_discovery) ;;
+    esac
+    nice cmake --build "$build" -j2 --target "${targets[@]}" >/dev/null
 }
 
 install_peers() {
@@ -214,8 +234,9 @@ bench_discovery() {
 # acknowledgement of the data.
 page_to_printer_figures() {
     local key=$1 close_delay=$2 calls=$3 output project raw
+    shift 3
     output=$(unshare -n sh -c 'ip link set lo up && exec "$@"' sh "$build/bench/kovra_bench_page_to_printer" \
-        --calls "$calls" --close-delay "$close_delay") || true
+        --calls "$calls" --close-delay "$close_delay" "$@") || true
     project=$(echo "$output" | sed -n 's/^project //p')
     raw=$(echo "$output" | sed -n 's/^raw //p')
     record "{\"$key\": {\"project\": ${project:-null}, \"raw\": ${raw:-null}}}"
@@ -226,6 +247,7 @@ bench_page_to_printer() {
     for _ in $(seq "$rounds"); do
         page_to_printer_figures page_to_printer_prompt_close 0 100
         page_to_printer_figures page_to_printer 500 40
+        page_to_printer_figures page_to_printer_journal 500 40 --answer-status --journal-under "$journal_under"
     done
 }
 
@@ -234,12 +256,23 @@ bench_startup() {
     record "$(python3 "$root/bench/startup_memory.py" "$build" "$rounds")"
 }
 
+# Runs the part unless --only names another.
+part() {
+    if [ -z "$only" ] || [ "$only" = "$1" ]; then
+        "$2"
+    fi
+}
+
+case $only in
+'' | receipt | logo | page-to-printer | startup | discovery) ;;
+*) echo "bench: no part $only" >&2; exit 2 ;;
+esac
 install_missing
 build_bench
 install_peers
-bench_receipt
-bench_logo
-bench_page_to_printer
-bench_startup
-bench_discovery
+part receipt bench_receipt
+part logo bench_logo
+part page-to-printer bench_page_to_printer
+part startup bench_startup
+part discovery bench_discovery
 python3 "$root/bench/report.py" "$figures" $json_out
