@@ -147,8 +147,9 @@ TEST_F(PrintTaskPrintingTest, NetworkTasksForOneAddressShareOneConnection) {
               "contents":[{"type":0,"content":"AB","remark":3}]},
              {"printerName":"ignored","ipaddress":"127.0.0.62","printerType":3,"printerModel":"",
               "contents":[{"type":1,"content":"","remark":1}]}])");
-    const std::string bytes = "1B 40 1D 21 11 41 42 " // the kitchen profile's zoom
-                              "1B 40 1D 56 42";       // and its cut
+    const std::string bytes = "1B 40 1D 21 11 41 42 "       // the kitchen profile's zoom
+                              "10 04 01 10 04 02 10 04 04 " // how are you? (no answer: not asked again)
+                              "1B 40 1D 56 42";             // and its cut
     ASSERT_TRUE(kitchen.waitForBytes(12));
     ASSERT_TRUE(kitchen.waitUntilAllClosed());
     EXPECT_EQ(kitchen.connectionCount(), 1u);
@@ -193,7 +194,8 @@ TEST_F(PrintTaskPrintingTest, ANetworkPrinterThatComesBackAfterSeveralPassesPrin
     std::this_thread::sleep_for(3 * retryInterval);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(links.attempts, attemptsWhenPrinted); // nothing more to retry
-    EXPECT_EQ(hex(late.allBytes()), "1B 40 41 42");
+    // Asked whether it is back, then the ticket once, then asked how it is.
+    EXPECT_EQ(hex(late.allBytes()), "10 04 01 10 04 02 10 04 04 1B 40 41 42 10 04 01 10 04 02 10 04 04");
     // Bytes once: the ticket printed once (the questions whether it was back
     // connected too).
 }
