@@ -103,7 +103,8 @@ def test_network_document_is_one_send_per_task_and_the_logo_width_is_checked(
         "1B 70 00 19 FA"                        # drawer with para 0, 25, 250
         "1B 42 03 02 00"                        # beep as stored
         "1D 56 00"                              # cut as stored
-        "1B 40")                                # the second task: no items
+        "10 04 01 10 04 02 10 04 04"            # how the printer is (it answers nothing, so it is not
+        "1B 40")                                # asked after the second task, which has no items
     printer.wait_until_all_closed(1)
     assert printer.connections() == [expected]
 
