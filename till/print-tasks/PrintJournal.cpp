@@ -57,6 +57,12 @@ std::string processStartTime(pid_t pid) {
         return {};
     std::istringstream fields(line.substr(nameEnd + 2));
     std::string field;
+    // A process that was killed stays a zombie until its parent (or, the
+    // parent dead too, init) reaps it: it holds nothing any more.
+    char state = 0;
+    if (!(fields >> state) || state == 'Z' || state == 'X')
+        return {};
+    fields.seekg(0);
     // Field 3 (state) is the first after the name; the start time is field 22.
     for (int number = 3; number <= 22 && fields >> field; ++number) {
         if (number == 22)
