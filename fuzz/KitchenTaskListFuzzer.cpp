@@ -4,8 +4,10 @@
 // network with the shipped kitchen profile.
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/PrinterLinkTable.h"
 #include "till/printer/PrinterRegistry.h"
 
+#include "tests/fixtures/MemoryPrintJournal.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/ScriptedTcpNetwork.h"
 
@@ -54,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KitchenSlots slots(network, messageBox);
     PrinterRegistry printers{ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev")};
     printers.reloadKitchenProfile();
-    KitchenTaskList list(slots, printers);
+    test::MemoryPrintJournal journal;
+    PrinterLinkTable links{network};
+    KitchenTaskList list(slots, printers, journal.journal, links, "REPRINT");
 
     const std::uint8_t slotMask = provider.ConsumeIntegral<std::uint8_t>();
     for (int slot = 0; slot < KitchenSlots::slotCount; ++slot) {

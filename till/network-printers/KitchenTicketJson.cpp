@@ -1,8 +1,6 @@
 #include "till/network-printers/KitchenTicketJson.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 namespace kovra {
 
@@ -22,30 +20,47 @@ std::int32_t integerMember(const rapidjson::Value& object, const char* name) {
     return member->value.GetInt();
 }
 
+// The value as a JSON string: quotes, backslashes and control characters
+// escaped; other bytes (UTF-8) as they are.
+void appendJsonString(std::string& json, std::string_view value) {
+    static constexpr char hex[] = "0123456789abcdef";
+    json += '"';
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20) {
+            json += "\\u00";
+            json += hex[byte >> 4];
+            json += hex[byte & 0xF];
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
 } // namespace
 
 std::string KitchenTicketJson::write(const KitchenTaskItem& item, std::string_view address) {
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    const auto string = [&](const char* name, std::string_view value) {
-        writer.Key(name);
-        writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+    // Written by hand: a handful of members, and RapidJSON's writer does
+    // pointer arithmetic on its empty stack that the sanitizers object to.
+    std::string json = "{\"slot\":" + std::to_string(item.slot);
+    const auto member = [&json](std::string_view name, std::string_view value) {
+        json += ",\"";
+        json += name;
+        json += "\":";
+        appendJsonString(json, value);
     };
-    writer.StartObject();
-    writer.Key("slot");
-    writer.Int(item.slot);
-    string("address", address);
-    string("head", item.head);
-    string("text", item.text);
-    string("size", item.size);
-    writer.Key("feed");
-    writer.Int(item.feed);
-    writer.Key("cut");
-    writer.Bool(item.cut);
-    writer.Key("alert");
-    writer.Int(item.alert);
-    writer.EndObject();
-    return {text.GetString(), text.GetSize()};
+    member("address", address);
+    member("head", item.head);
+    member("text", item.text);
+    member("size", item.size);
+    json += ",\"feed\":" + std::to_string(item.feed);
+    json += std::string(",\"cut\":") + (item.cut ? "true" : "false");
+    json += ",\"alert\":" + std::to_string(item.alert) + "}";
+    return json;
 }
 
 std::optional<KitchenTaskItem> KitchenTicketJson::read(std::string_view json, std::string* address) {
