@@ -1,23 +1,55 @@
 #include "till/network-printers/KitchenTicketJson.h"
 
-#include <rapidjson/document.h>
+#include <exception>
 
 namespace kovra {
 
 namespace {
 
-std::string stringMember(const rapidjson::Value& object, const char* name) {
-    const auto member = object.FindMember(name);
-    if (member == object.MemberEnd() || !member->value.IsString())
-        return {};
-    return {member->value.GetString(), member->value.GetStringLength()};
+// The journal's kitchen items are JSON this file wrote: one flat object whose
+// members come once each. A member is found by its quoted name and a colon.
+std::optional<std::size_t> valueStart(std::string_view json, std::string_view name) {
+    const std::string key = "\"" + std::string(name) + "\":";
+    const std::size_t at = json.find(key);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    return at + key.size();
 }
 
-std::int32_t integerMember(const rapidjson::Value& object, const char* name) {
-    const auto member = object.FindMember(name);
-    if (member == object.MemberEnd() || !member->value.IsInt())
+std::string stringMember(std::string_view json, std::string_view name) {
+    const auto start = valueStart(json, name);
+    if (!start || *start >= json.size() || json[*start] != '"')
+        return {};
+    std::string value;
+    for (std::size_t i = *start + 1; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '"')
+            return value;
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++i >= json.size())
+            return {};
+        if (json[i] == 'u' && i + 4 < json.size()) {
+            value += static_cast<char>(std::stoi(std::string(json.substr(i + 1, 4)), nullptr, 16) & 0xFF);
+            i += 4;
+        } else {
+            value += json[i];
+        }
+    }
+    return {};
+}
+
+std::int32_t integerMember(std::string_view json, std::string_view name) {
+    const auto start = valueStart(json, name);
+    if (!start)
         return 0;
-    return member->value.GetInt();
+    try {
+        return static_cast<std::int32_t>(std::stol(std::string(json.substr(*start, 12))));
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 // The value as a JSON string: quotes, backslashes and control characters
@@ -64,21 +96,19 @@ std::string KitchenTicketJson::write(const KitchenTaskItem& item, std::string_vi
 }
 
 std::optional<KitchenTaskItem> KitchenTicketJson::read(std::string_view json, std::string* address) {
-    rapidjson::Document document;
-    document.Parse(json.data(), json.size());
-    if (document.HasParseError() || !document.IsObject())
+    if (json.empty() || json.front() != '{' || json.back() != '}' || !valueStart(json, "slot"))
         return std::nullopt;
     KitchenTaskItem item;
-    item.slot = integerMember(document, "slot");
-    item.head = stringMember(document, "head");
-    item.text = stringMember(document, "text");
-    item.size = stringMember(document, "size");
-    item.feed = integerMember(document, "feed");
-    const auto cut = document.FindMember("cut");
-    item.cut = cut != document.MemberEnd() && cut->value.IsBool() && cut->value.GetBool();
-    item.alert = integerMember(document, "alert");
+    item.slot = integerMember(json, "slot");
+    item.head = stringMember(json, "head");
+    item.text = stringMember(json, "text");
+    item.size = stringMember(json, "size");
+    item.feed = integerMember(json, "feed");
+    const auto cut = valueStart(json, "cut");
+    item.cut = cut && json.substr(*cut, 4) == "true";
+    item.alert = integerMember(json, "alert");
     if (address)
-        *address = stringMember(document, "address");
+        *address = stringMember(json, "address");
     return item;
 }
 
