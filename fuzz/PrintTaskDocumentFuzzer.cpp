@@ -7,11 +7,11 @@
 // queued task is run from. Printers named "offline" cannot be opened, so their
 // tasks go through the retry queue and run again from its compact JSON.
 #include "till/print-task-documents/PrintTaskDocument.h"
-#include "till/print-tasks/PrintTaskRetryQueue.h"
 #include "till/print-tasks/PrintTaskRunner.h"
 #include "till/print-tasks/TaskOutput.h"
 #include "till/printer/PrinterRegistry.h"
 
+#include "tests/fixtures/MemoryPrintJournal.h"
 #include "tests/fixtures/RecordingSpooler.h"
 #include "tests/fixtures/RecordingTaskLinks.h"
 
@@ -31,21 +31,21 @@ struct TaskBench {
 
     void runQueuedTasksOnce() {
         const auto lock = runner.tryLockDocuments();
-        for (std::size_t left = queue.size(); left > 0; --left) {
-            const std::optional<std::string> task = queue.takeFront();
-            // A queued task is one task object that was read once already.
-            if (PrintTaskDocument::parse(*task).size() != 1)
+        for (const JournalTicket& ticket : queue.journal.waitingToSend()) {
+            // A waiting task is one task object that was read once already.
+            if (PrintTaskDocument::parse(ticket.body).size() != 1)
                 std::abort();
-            runner.runQueuedTask(*task, lock);
         }
+        for (const std::string& printer : queue.journal.printersWaiting())
+            runner.sendWaitingTickets(printer, lock);
     }
 
     test::RecordingSpooler spooler; // outlives the printers it opened
     test::RecordingTaskLinks links;
     PrinterRegistry printers{ProfileDirectory(KOVRA_SOURCE_DIR "/till/resources/dev")};
     TaskOutput output{printers, spooler, links};
-    PrintTaskRetryQueue queue;
-    PrintTaskRunner runner{output, queue};
+    test::MemoryPrintJournal queue;
+    PrintTaskRunner runner{output, queue.journal, queue.health};
 };
 
 } // namespace
@@ -59,11 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         TaskBench bench;
-        {
-            const auto lock = bench.runner.tryLockDocuments();
-            bench.runner.runQueuedTask(bytes, lock);
-        }
-        bench.runQueuedTasksOnce();
+        // The bytes as a journal ticket's body, as a damaged journal could hold them.
+        const NewTicket ticket{TicketKind::Task, "fuzz", std::string(bytes), ""};
+        bench.queue.journal.add(std::span(&ticket, 1));
+        const auto lock = bench.runner.tryLockDocuments();
+        bench.runner.sendWaitingTickets("fuzz", lock);
     }
     return 0;
 }
