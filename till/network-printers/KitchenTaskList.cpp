@@ -10,9 +10,8 @@ namespace kovra {
 
 namespace {
 
-std::string firstLineOf(const KitchenTaskItem& item) {
-    const std::string& text = item.text.empty() ? item.head : item.text;
-    return text.substr(0, std::min<std::size_t>(text.find_first_of("\r\n"), 120));
+std::string summaryOf(const KitchenTaskItem& item) {
+    return ticketSummary(item.text.empty() ? item.head : item.text);
 }
 
 } // namespace
@@ -21,10 +20,9 @@ void KitchenTaskList::add(const KitchenTaskItem& item) {
     std::string address;
     if (KitchenSlots::validSlot(item.slot))
         address = m_slots.slot(item.slot).addressText();
-    const std::string printer =
-        address.empty() ? std::string() : address + ":" + std::to_string(NetPrinterLink::printerPort);
+    const std::string printer = address.empty() ? std::string() : networkPrinterKey(address);
     const NewTicket ticket{TicketKind::Kitchen, printer, KitchenTicketJson::write(item, address),
-                           firstLineOf(item)};
+                           summaryOf(item)};
     m_journal.add(std::span(&ticket, 1));
 }
 

@@ -42,10 +42,9 @@ PrinterCondition NetworkTaskLinks::probe(const std::string& address) {
         return condition;
     // Said nothing: reachable is all that can be known, and a printer that
     // cannot be reached is offline.
-    return PrinterCondition{.answered = true,
-                            .online = condition.online,
-                            .reasons = condition.online ? std::vector<std::string>{}
-                                                        : std::vector<std::string>{"offline-report"}};
+    if (!condition.online)
+        return PrinterCondition::unreachable();
+    return PrinterCondition{.answered = true, .online = true, .reasons = {}};
 }
 
 bool NetworkTaskLinks::worthAsking(const std::string& address) {

@@ -16,6 +16,14 @@ std::string_view stateName(TicketState state);
 std::optional<TicketState> stateNamed(std::string_view name);
 std::string_view kindName(TicketKind kind);
 
+// The journal's name of a network printer: "address:9100".
+std::string networkPrinterKey(std::string_view address);
+// The address in such a name; nullopt for a spooler queue's name.
+std::optional<std::string> networkPrinterAddress(std::string_view printer);
+// The first line of a ticket's text for the cashier's notice: leading spaces
+// dropped, cut short, never inside a UTF-8 character.
+std::string ticketSummary(std::string_view utf8Text);
+
 // A ticket as the page handed it over.
 struct NewTicket {
     TicketKind kind = TicketKind::Task;

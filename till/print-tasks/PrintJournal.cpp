@@ -420,36 +420,43 @@ void PrintJournal::holdUnconfirmed(const std::string& printer) {
     });
 }
 
-std::optional<JournalTicket> PrintJournal::ticket(std::int64_t id) {
+template <typename Bind>
+std::vector<JournalTicket> PrintJournal::selectTickets(std::string_view condition, Bind bind) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
-    SqliteStatement select(*m_database,
-                           "SELECT " + std::string(ticketColumns) + " FROM tickets WHERE id = ?");
-    select.bind(1, id);
-    if (!select.step())
+    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) + " FROM tickets WHERE " +
+                                            std::string(condition) + " ORDER BY id");
+    bind(select);
+    return ticketsFrom(select);
+}
+
+std::optional<JournalTicket> PrintJournal::ticket(std::int64_t id) {
+    std::vector<JournalTicket> found = selectTickets("id = ?", [&](SqliteStatement& s) { s.bind(1, id); });
+    if (found.empty())
         return std::nullopt;
-    return ticketFrom(select);
+    return std::move(found.front());
 }
 
 std::vector<JournalTicket> PrintJournal::waitingToSend(const std::optional<std::string>& printer) {
+    return selectTickets("state = 'waiting' AND (kind = 'task' OR adopted) AND (?1 IS NULL OR printer = ?1)",
+                         [&](SqliteStatement& s) {
+                             if (printer)
+                                 s.bind(1, *printer);
+                         });
+}
+
+bool PrintJournal::hasWaitingToSend(const std::string& printer) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
-    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) +
-                                            " FROM tickets WHERE state = 'waiting' AND (kind = 'task' OR "
-                                            "adopted) AND (?1 IS NULL OR printer = ?1) ORDER BY id");
-    if (printer)
-        select.bind(1, *printer);
-    return ticketsFrom(select);
+    SqliteStatement select(*m_database, "SELECT EXISTS(SELECT 1 FROM tickets WHERE state = 'waiting' AND "
+                                        "(kind = 'task' OR adopted) AND printer = ?)");
+    select.bind(1, printer);
+    return select.step() && select.integer(0) != 0;
 }
 
 std::vector<JournalTicket> PrintJournal::kitchenList() {
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) +
-                                            " FROM tickets WHERE state = 'waiting' AND kind = 'kitchen' AND "
-                                            "NOT adopted AND owner = ? ORDER BY id");
-    select.bind(1, m_owner);
-    return ticketsFrom(select);
+    return selectTickets("state = 'waiting' AND kind = 'kitchen' AND NOT adopted AND owner = ?",
+                         [&](SqliteStatement& s) { s.bind(1, m_owner); });
 }
 
 std::vector<std::string> PrintJournal::printersWaiting() {
@@ -474,13 +481,8 @@ int PrintJournal::unprintedCount(const std::string& printer) {
 }
 
 std::vector<JournalTicket> PrintJournal::undecided(const std::string& printer) {
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    SqliteStatement select(*m_database, "SELECT " + std::string(ticketColumns) +
-                                            " FROM tickets WHERE printer = ? AND (state = 'held' OR "
-                                            "(state = 'sending' AND last_error != '')) ORDER BY id");
-    select.bind(1, printer);
-    return ticketsFrom(select);
+    return selectTickets("printer = ? AND (state = 'held' OR (state = 'sending' AND last_error != ''))",
+                         [&](SqliteStatement& s) { s.bind(1, printer); });
 }
 
 void PrintJournal::reprint(std::span<const std::int64_t> ids) {

@@ -9,11 +9,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra {
 
 class SqliteDatabase;
+class SqliteStatement;
 
 // Every ticket the page hands over, kept in an SQLite file in the till's
 // working folder until it is printed, so that a crash, a page reload or a
@@ -79,6 +81,8 @@ public:
     // given): waiting task objects, and kitchen items taken over from an
     // earlier run or printed again.
     std::vector<JournalTicket> waitingToSend(const std::optional<std::string>& printer = {});
+    // Whether waitingToSend(printer) would give any, without reading them.
+    bool hasWaitingToSend(const std::string& printer);
     // The printers of waitingToSend, in the order of their oldest ticket.
     std::vector<std::string> printersWaiting();
     // The page's kitchen list: this process's waiting kitchen items, in order.
@@ -112,6 +116,10 @@ private:
     // new ticket and a claim must be on the disk before anything is sent;
     // what follows a send costs no second wait for the disk.
     void durable(bool now);
+    // The tickets that meet an SQL condition, oldest first; `bind` gives the
+    // statement its values.
+    template <typename Bind>
+    std::vector<JournalTicket> selectTickets(std::string_view condition, Bind bind);
 
     Settings m_settings;
     std::string m_owner;

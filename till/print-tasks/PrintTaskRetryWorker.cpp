@@ -17,7 +17,6 @@ namespace {
 // DeviceLock for one operation (and gives it up while a dialog is open), so a short poll
 // costs nothing and keeps the wait interruptible.
 constexpr std::chrono::milliseconds lockPollInterval{20};
-constexpr std::string_view networkPort = ":9100";
 
 } // namespace
 
@@ -109,15 +108,15 @@ void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
         for (const std::string& printer : m_health.troubledPrinters()) {
             if (stop.stop_requested())
                 continue;
-            if (!printer.ends_with(networkPort)) {
+            const std::optional<std::string> address = networkPrinterAddress(printer);
+            if (!address) {
                 // A spooler queue: the scheduler holds its jobs; only the
                 // cashier's notice needs to know when it is well again.
                 if (const auto condition = m_runner.queueCondition(printer))
                     m_health.update(printer, *condition);
                 continue;
             }
-            const PrinterCondition condition =
-                m_links.probe(printer.substr(0, printer.size() - networkPort.size()));
+            const PrinterCondition condition = m_links.probe(*address);
             if (!condition.answered || !condition.online)
                 m_journal.holdUnconfirmed(printer);
             else if (condition.readyToPrint())

@@ -20,10 +20,6 @@ namespace {
 
 // The page's way of saying "nothing to print".
 constexpr std::string_view emptyDocument = "[]";
-constexpr std::string_view networkPort = ":9100";
-// Enough of a ticket's first line to recognise it in the cashier's notice.
-constexpr std::size_t summaryBytes = 120;
-
 TaskTarget targetOf(const PrintTask& task) {
     TaskTarget target{task.printerName, task.address, task.printerType};
     // Network printers all print with the kitchen printers' command set.
@@ -38,25 +34,14 @@ bool journaled(const PrintTask& task) {
 }
 
 bool isNetworkPrinter(const std::string& printer) {
-    return printer.ends_with(networkPort);
-}
-
-std::string firstLineOf(std::string_view utf8) {
-    std::string_view line = utf8.substr(0, utf8.find_first_of("\r\n"));
-    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
-    if (line.size() <= summaryBytes)
-        return std::string(line);
-    std::size_t cut = summaryBytes;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-        --cut; // not inside a UTF-8 sequence
-    return std::string(line.substr(0, cut));
+    return networkPrinterAddress(printer).has_value();
 }
 
 std::string summaryOf(const PrintTask& task) {
     for (const TaskItem& item : task.contents) {
         if (item.type != TaskItem::Text)
             continue;
-        std::string line = firstLineOf(Codepage::gbkToUtf8(item.content));
+        std::string line = ticketSummary(Codepage::gbkToUtf8(item.content));
         if (!line.empty())
             return line;
     }
@@ -71,15 +56,11 @@ SendOutcome outcomeAfterSending(const PrinterCondition& condition) {
     return {SendOutcome::InPrinter, PrinterHealth::describe(condition), condition};
 }
 
-PrinterCondition unreachable() {
-    return PrinterCondition{.answered = true, .online = false, .reasons = {"offline-report"}};
-}
-
 } // namespace
 
 std::string PrintTaskRunner::printerOf(const PrintTask& task) {
     if (task.printerType == TaskTarget::networkPrinter)
-        return task.address + std::string(networkPort);
+        return networkPrinterKey(task.address);
     return task.printerName;
 }
 
@@ -111,7 +92,7 @@ void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
     std::vector<std::string> direct;
     for (const std::string& printer : printers) {
         if (!(isNetworkPrinter(printer) && m_health.troubled(printer)) &&
-            m_journal.waitingToSend(printer).empty())
+            !m_journal.hasWaitingToSend(printer))
             direct.push_back(printer);
     }
     for (NewTicket& ticket : tickets)
@@ -180,7 +161,7 @@ bool PrintTaskRunner::sendTicket(const JournalTicket& ticket) {
     case SendOutcome::NotReached:
         m_journal.giveBack(ticket.id, outcome.error, false);
         if (isNetworkPrinter(ticket.printer))
-            m_health.update(ticket.printer, unreachable());
+            m_health.update(ticket.printer, PrinterCondition::unreachable());
         return false;
     case SendOutcome::SendFailed:
         diagnostic("print-task", "printer " + ticket.printer + " did not take ticket " +

@@ -17,6 +17,12 @@ struct PrinterCondition {
     bool online = true;
     std::vector<std::string> reasons;
 
+    // A printer that does not take a connection: offline, as far as anyone
+    // can tell.
+    static PrinterCondition unreachable() {
+        return {.answered = true, .online = false, .reasons = {"offline-report"}};
+    }
+
     // Paper, cover and line in order: what it was given will come out.
     bool readyToPrint() const {
         for (const std::string& reason : reasons) {
