@@ -4,11 +4,13 @@
 #include "browser/GtkMessageBox.h"
 #include "platform/system/Diagnostics.h"
 #include "platform/system/SingleInstanceLock.h"
+#include "platform/system/SystemdServiceNotifier.h"
 #include "platform/x11/X11WindowManager.h"
 #include "till/bridge/BridgeProtocol.h"
 #include "till/shell/ConsoleLog.h"
 #include "till/shell/DialogRole.h"
 #include "till/shell/MainWindow.h"
+#include "till/shell/ServiceLifecycle.h"
 #include "till/shell/SplashWindow.h"
 #include "till/shell/TillClient.h"
 #include "till/shell/TillSetupCommands.h"
@@ -83,6 +85,10 @@ bool TillApp::enterWorkingFolder(const InstallLayout& layout) {
 }
 
 int TillApp::runUiProcess(const InstallLayout& layout) {
+    // First, while this is the only thread: it takes the notification socket
+    // out of the environment that the engine's processes inherit.
+    SystemdServiceNotifier serviceNotifier;
+    ServiceLifecycle service(serviceNotifier);
     // Before the engine starts: its web process inherits the directory, and
     // the profiles and the companion service are found relative to it.
     if (!enterWorkingFolder(layout))
@@ -121,9 +127,11 @@ int TillApp::runUiProcess(const InstallLayout& layout) {
     ConsoleLog consoleLog(workingDirectory);
     TillClient client(engine, consoleLog, DocumentTrust(startupData.pageFolder, startupData.trustedOrigins),
                       [] { gtk_main_quit(); });
+    client.onMainPageLoaded([&service] { service.tillPageLoaded(); });
     MainWindow mainWindow(client);
     mainWindow.create();
     gtk_main();
+    service.ending();
     return 0;
 }
 
