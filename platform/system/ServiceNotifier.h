@@ -16,6 +16,8 @@ public:
     virtual void watchdogPing() = 0;
     // The program is ending by itself.
     virtual void stopping() = 0;
+    // Whether a service manager started this process and listens.
+    virtual bool hasManager() const = 0;
     // How long the manager waits for a ping before it kills the program;
     // nothing when it does not watch this process.
     virtual std::optional<std::chrono::microseconds> watchdogTimeout() const = 0;

@@ -27,6 +27,7 @@ public:
     void ready() override;
     void watchdogPing() override;
     void stopping() override;
+    bool hasManager() const override { return m_socket.valid(); }
     std::optional<std::chrono::microseconds> watchdogTimeout() const override { return m_watchdogTimeout; }
 
     // The socket address that NOTIFY_SOCKET names: a path, or "@name" for

@@ -152,6 +152,23 @@ def test_ready_after_the_page_loaded_watchdog_from_the_main_loop_and_stopping_at
         notify.close()
 
 
+def test_a_service_till_that_finds_another_till_running_is_not_restarted(desktop, programs, page_dir):
+    notify = NotifySocket()
+    try:
+        write_page(page_dir)
+        first = programs("kovratill", page_dir=page_dir)
+        desktop.window_titled("KovraDine")
+        second = programs("kovratill", page_dir=page_dir, runtime_dir=first.runtime_dir,
+                          env={"NOTIFY_SOCKET": notify.path})
+        # The status that kovratill.service's RestartPreventExitStatus names.
+        assert second.wait(30) == 3
+        assert "message-box: [提示] 该程序已经在运行！" in second.stderr_text()
+        assert [text for _, _, text in notify.messages()] == ["STOPPING=1"]
+        assert first.running()
+    finally:
+        notify.close()
+
+
 def test_a_watchdog_meant_for_another_process_is_left_alone(desktop, programs, page_dir):
     notify = NotifySocket()
     try:

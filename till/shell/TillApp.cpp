@@ -121,7 +121,7 @@ int TillApp::runUiProcess(const InstallLayout& layout) {
         GtkMessageBox().show("提示", "该程序已经在运行！", MessageBoxButtons::Ok);
         // Closing our splash maximises the running till's window.
         splash.close();
-        return 0;
+        return serviceNotifier.hasManager() ? anotherTillRunsStatus : 0;
     }
 
     ConsoleLog consoleLog(workingDirectory);
