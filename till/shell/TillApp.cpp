@@ -63,7 +63,7 @@ int TillApp::runSubprocessRole(const std::string& role) {
     std::vector<std::string> arguments = m_commandLine.arguments();
     if (const auto request = DialogHelperProtocol::parse(arguments))
         return DialogRole::run(*request);
-    diagnostic("till", "unknown process role " + role);
+    diagnostic(DiagnosticLevel::Error, "till", "unknown process role " + role);
     return 1;
 }
 
