@@ -123,7 +123,7 @@ gboolean DownloadSaver::onDecideDestination(WebKitDownload* download, const char
         // fails the download rather than being replaced.
         webkit_download_set_allow_overwrite(download, !DialogAutomation::isUnattended());
         webkit_download_set_destination(download, uri);
-        diagnostic("download", std::string("saving to ") + absolute);
+        diagnostic(DiagnosticLevel::Info, "download", std::string("saving to ") + absolute);
     } else {
         // Left without a destination, the download would wait for ever.
         diagnostic("download", std::string("cannot save to ") + absolute);

@@ -32,7 +32,7 @@ const char* PageProcessEnd::reasonText(WebKitWebProcessTerminationReason reason)
 void PageProcessEnd::report(const char* component, WebKitWebView* view,
                             WebKitWebProcessTerminationReason reason) {
     const char* uri = webkit_web_view_get_uri(view);
-    diagnostic(component,
+    diagnostic(DiagnosticLevel::Error, component,
                std::string("page process ended (") + reasonText(reason) + "): " + (uri ? uri : ""));
 }
 

@@ -9,7 +9,9 @@
 #   --out DIR   where the .deb goes (default: the build directory)
 #   --check     also compare the package's file list with
 #               packaging/expected-files.txt (a missing or an unexpected file
-#               fails) and run lintian, which must report no errors
+#               fails), check the systemd user unit with systemd-analyze
+#               (it must say nothing) and run lintian, which must report no
+#               errors
 # The version comes from packaging/changelog. Prints the package's path last.
 set -euo pipefail
 umask 022
@@ -30,6 +32,24 @@ while [ $# -gt 0 ]; do
     esac
 done
 say() { echo "package: $*" >&2; }
+
+# systemd-analyze checks the unit as the user's manager would load it. It
+# wants the programs the unit runs where the unit names them, so it checks a
+# copy that names the staged ones; it reports a bad setting and goes on, so
+# anything it says is a failure.
+verify_unit() {
+    local staged=$1/root check=$1/unit-check output
+    mkdir -p "$check/runtime"
+    chmod 0700 "$check/runtime"
+    sed "s|^ExecStart=/usr/|ExecStart=$staged/usr/|" "$staged/usr/lib/systemd/user/kovratill.service" \
+        >"$check/kovratill.service"
+    if ! output=$(XDG_RUNTIME_DIR=$check/runtime systemd-analyze --user --man=no verify \
+        "$check/kovratill.service" 2>&1) || [ -n "$output" ]; then
+        printf '%s\n' "$output" >&2
+        say "systemd-analyze found faults in packaging/kovratill.service"
+        exit 1
+    fi
+}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
@@ -81,6 +101,8 @@ if [ "$check" = true ]; then
         exit 1
     fi
     say "file list matches packaging/expected-files.txt"
+    verify_unit "$stage"
+    say "systemd-analyze: the user unit is sound"
     lintian --fail-on error "$deb" >&2
     say "lintian: no errors"
 fi

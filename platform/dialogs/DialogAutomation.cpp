@@ -26,7 +26,8 @@ bool DialogAutomation::isUnattended() {
 void DialogAutomation::announceMessageBox(std::string_view caption, std::string_view text) {
     std::string line = "[";
     line.append(caption).append("] ").append(text);
-    diagnostic("message-box", line);
+    // The user is told; the journal need not shout it again.
+    diagnostic(DiagnosticLevel::Info, "message-box", line);
 }
 
 std::optional<MessageBoxAnswer> DialogAutomation::unattendedAnswer(MessageBoxButtons buttons) {

@@ -220,9 +220,10 @@ void PrintJournal::recover() {
         m_database->queryText("SELECT count(*) FROM tickets WHERE state = 'held'");
     const std::optional<std::string> reprints =
         m_database->queryText("SELECT count(*) FROM tickets WHERE state = 'waiting' AND reprint");
-    diagnostic("journal", "took over " + std::to_string(adopted) + " unprinted tickets of an earlier run (" +
-                              reprints.value_or("0") + " to print again as reprints, " + held.value_or("0") +
-                              " held for the cashier)");
+    diagnostic(DiagnosticLevel::Info, "journal",
+               "took over " + std::to_string(adopted) + " unprinted tickets of an earlier run (" +
+                   reprints.value_or("0") + " to print again as reprints, " + held.value_or("0") +
+                   " held for the cashier)");
 }
 
 void PrintJournal::purge() {

@@ -74,7 +74,8 @@ void PrinterHealth::report(const std::string& printer) {
     const std::string prefix = printer.find(':') != std::string::npos ? "net" : "spooler";
     const std::string tickets =
         std::to_string(report.waiting) + (report.waiting == 1 ? " ticket" : " tickets");
-    diagnostic(prefix, printer + " " + describe(condition) + ", " + tickets + " waiting");
+    diagnostic(condition.readyToPrint() ? DiagnosticLevel::Info : DiagnosticLevel::Warning, prefix,
+               printer + " " + describe(condition) + ", " + tickets + " waiting");
     if (listener)
         listener->printerHealthChanged(report);
 }

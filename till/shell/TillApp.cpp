@@ -4,11 +4,13 @@
 #include "browser/GtkMessageBox.h"
 #include "platform/system/Diagnostics.h"
 #include "platform/system/SingleInstanceLock.h"
+#include "platform/system/SystemdServiceNotifier.h"
 #include "platform/x11/X11WindowManager.h"
 #include "till/bridge/BridgeProtocol.h"
 #include "till/shell/ConsoleLog.h"
 #include "till/shell/DialogRole.h"
 #include "till/shell/MainWindow.h"
+#include "till/shell/ServiceLifecycle.h"
 #include "till/shell/SplashWindow.h"
 #include "till/shell/TillClient.h"
 #include "till/shell/TillSetupCommands.h"
@@ -61,7 +63,7 @@ int TillApp::runSubprocessRole(const std::string& role) {
     std::vector<std::string> arguments = m_commandLine.arguments();
     if (const auto request = DialogHelperProtocol::parse(arguments))
         return DialogRole::run(*request);
-    diagnostic("till", "unknown process role " + role);
+    diagnostic(DiagnosticLevel::Error, "till", "unknown process role " + role);
     return 1;
 }
 
@@ -83,6 +85,10 @@ bool TillApp::enterWorkingFolder(const InstallLayout& layout) {
 }
 
 int TillApp::runUiProcess(const InstallLayout& layout) {
+    // First, while this is the only thread: it takes the notification socket
+    // out of the environment that the engine's processes inherit.
+    SystemdServiceNotifier serviceNotifier;
+    ServiceLifecycle service(serviceNotifier);
     // Before the engine starts: its web process inherits the directory, and
     // the profiles and the companion service are found relative to it.
     if (!enterWorkingFolder(layout))
@@ -115,15 +121,17 @@ int TillApp::runUiProcess(const InstallLayout& layout) {
         GtkMessageBox().show("提示", "该程序已经在运行！", MessageBoxButtons::Ok);
         // Closing our splash maximises the running till's window.
         splash.close();
-        return 0;
+        return serviceNotifier.hasManager() ? anotherTillRunsStatus : 0;
     }
 
     ConsoleLog consoleLog(workingDirectory);
     TillClient client(engine, consoleLog, DocumentTrust(startupData.pageFolder, startupData.trustedOrigins),
                       [] { gtk_main_quit(); });
+    client.onMainPageLoaded([&service] { service.tillPageLoaded(); });
     MainWindow mainWindow(client);
     mainWindow.create();
     gtk_main();
+    service.ending();
     return 0;
 }
 

@@ -16,6 +16,11 @@ class TillApp {
 public:
     static constexpr char singleInstanceName[] = "SinglePro";
     static constexpr char applicationTitle[] = "KovraDine";
+    // The exit status of a till that a service manager started while another
+    // till runs in the session: kovratill.service does not restart it
+    // (RestartPreventExitStatus), as each restart would only say so again.
+    // Started by hand, that till exits with 0.
+    static constexpr int anotherTillRunsStatus = 3;
 
     TillApp(int argc, char** argv);
     int run();

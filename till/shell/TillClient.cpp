@@ -173,8 +173,9 @@ bool TillClient::loadFailed(WebKitWebView* view, const char* failedUrl, GError* 
             return true;
     }
     const std::string page = ErrorPage::html(failedUrl ? failedUrl : "", loadError.name, loadError.code);
-    diagnostic("till", std::string("error page for ") + (failedUrl ? failedUrl : "") + ": " + loadError.name +
-                           " (" + std::to_string(loadError.code) + ")");
+    diagnostic(DiagnosticLevel::Error, "till",
+               std::string("error page for ") + (failedUrl ? failedUrl : "") + ": " + loadError.name + " (" +
+                   std::to_string(loadError.code) + ")");
     webkit_web_view_load_alternate_html(view, page.c_str(), failedUrl, nullptr);
     return true;
 }
@@ -185,7 +186,8 @@ bool TillClient::handleUserMessage(WebKitWebView* view, WebKitUserMessage* messa
     if (std::strcmp(name, BridgeProtocol::focusedNodeChanged) == 0) {
         // Acknowledged; the till has no use for it beyond a trace line.
         if (const auto editable = BridgeProtocol::unpackFocusedNodeChanged(parameters))
-            diagnostic("till", std::string("focused node editable: ") + (*editable ? "true" : "false"));
+            diagnostic(DiagnosticLevel::Info, "till",
+                       std::string("focused node editable: ") + (*editable ? "true" : "false"));
         return true;
     }
     if (std::strcmp(name, BridgeProtocol::consoleMessage) == 0) {
@@ -217,9 +219,13 @@ void TillClient::sendJournalAction(const BridgeProtocol::JournalAction& action) 
 }
 
 void TillClient::pageFinishedLoading(WebKitWebView* view) {
+    if (view != m_mainBrowser)
+        return;
+    if (m_mainPageLoadedHandler)
+        m_mainPageLoadedHandler();
     // Kitchen tickets and print documents queued while a printer was away
     // wait for the retry worker, which the bridge starts on this message.
-    if (view != m_mainBrowser || m_printTaskMessageSent)
+    if (m_printTaskMessageSent)
         return;
     m_printTaskMessageSent = true;
     webkit_web_view_send_message_to_page(

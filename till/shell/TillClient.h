@@ -38,6 +38,9 @@ public:
     void onPrinterHealth(std::function<void(const BridgeProtocol::PrinterHealthMessage&)> handler) {
         m_printerHealthHandler = std::move(handler);
     }
+    // Who hears that the main browser finished loading a page (the till page,
+    // or the error page in its place); set before the page loads.
+    void onMainPageLoaded(std::function<void()> handler) { m_mainPageLoadedHandler = std::move(handler); }
     // The cashier's answer to the notice, for the till page's print journal.
     void sendJournalAction(const BridgeProtocol::JournalAction& action);
     WebKitWebView* mainBrowser() const { return m_mainBrowser; }
@@ -69,6 +72,7 @@ private:
     bool m_closing = false;
     bool m_printTaskMessageSent = false;
     std::function<void(const BridgeProtocol::PrinterHealthMessage&)> m_printerHealthHandler;
+    std::function<void()> m_mainPageLoadedHandler;
     PageReloadBackoff m_reloadBackoff;
     guint m_reloadTimer = 0;
     BrowserWindows m_windows; // main first, then popups in creation order

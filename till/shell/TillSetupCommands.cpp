@@ -1,7 +1,9 @@
 #include "till/shell/TillSetupCommands.h"
 
+#include "platform/system/SystemdUserServiceManager.h"
 #include "till/shell/AutostartEntry.h"
 #include "till/shell/DemoPageInstaller.h"
+#include "till/shell/TillAutostart.h"
 #include "till/shell/TillClient.h"
 
 #include <cstdio>
@@ -40,9 +42,11 @@ Set-up (each does its work, prints what it did and exits):
                         no index.html is there (an existing page is never
                         touched); needs write access there:
                           sudo kovratill --install-demo-page
-  --enable-autostart    start the till with your desktop session (copies the
-                        autostart entry to ~/.config/autostart/)
-  --disable-autostart   stop doing so
+  --enable-autostart    start the till with your desktop session: enables
+                        the systemd user unit kovratill.service where systemd
+                        runs your graphical session, else copies the
+                        autostart entry to ~/.config/autostart/
+  --disable-autostart   stop doing so (either way)
   --help                show this text
 )";
 
@@ -88,13 +92,13 @@ std::optional<int> runTillSetupCommand(const ProcessCommandLine& commandLine, co
     }
     if (commandLine.hasSwitch("install-demo-page"))
         return installDemoPage(layout);
-    if (commandLine.hasSwitch("enable-autostart")) {
-        const auto result = AutostartEntry::enable(
-            layout.sharedDataDirectory + "/autostart/" + AutostartEntry::fileName, autostartDirectory());
-        return report(result.succeeded, result.message);
-    }
-    if (commandLine.hasSwitch("disable-autostart")) {
-        const auto result = AutostartEntry::disable(autostartDirectory());
+    if (commandLine.hasSwitch("enable-autostart") || commandLine.hasSwitch("disable-autostart")) {
+        SystemdUserServiceManager manager;
+        TillAutostart autostart(manager,
+                                layout.sharedDataDirectory + "/autostart/" + AutostartEntry::fileName,
+                                autostartDirectory());
+        const auto result =
+            commandLine.hasSwitch("enable-autostart") ? autostart.enable() : autostart.disable();
         return report(result.succeeded, result.message);
     }
     return std::nullopt;
