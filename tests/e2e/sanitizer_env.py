@@ -29,6 +29,8 @@ PRELOADED_RUNTIMES = {"address": "libasan.so", "thread": "libtsan.so"}
 
 ASAN_OPTIONS = ("verify_asan_link_order=0", "detect_leaks=0", "abort_on_error=0", "halt_on_error=1",
                 "print_stacktrace=1")
+# What the session bus that the wrapper starts must not see.
+PROGRAM_ONLY_VARIABLES = ("XDG_RUNTIME_DIR", "NOTIFY_SOCKET", "WATCHDOG_USEC", "WATCHDOG_PID")
 UBSAN_OPTIONS = ("print_stacktrace=1", "halt_on_error=1", "abort_on_error=0")
 
 
@@ -70,11 +72,13 @@ def wrap(command, env):
         preload.append(env["LD_PRELOAD"])
     env.pop("LD_PRELOAD", None)
     inner = ["env", "LD_PRELOAD=" + ":".join(preload)] if preload else []
-    # The bus keeps its files out of the program's runtime directory, whose
-    # contents some tests check; the program gets the directory back.
-    runtime_dir = env.get("XDG_RUNTIME_DIR")
-    if runtime_dir:
-        inner = ["env", "XDG_RUNTIME_DIR=" + runtime_dir] + inner[1:] if inner else \
-            ["env", "XDG_RUNTIME_DIR=" + runtime_dir]
-        return ["env", "-u", "XDG_RUNTIME_DIR", "dbus-run-session", "--"] + inner + list(command), env
-    return ["dbus-run-session", "--"] + inner + list(command), env
+    # Some variables are for the program alone: the bus keeps its files out
+    # of the program's runtime directory, whose contents some tests check,
+    # and a bus daemon that saw NOTIFY_SOCKET would tell the test's service
+    # manager that it is ready and stopping. The program gets them back.
+    own = [name + "=" + env[name] for name in PROGRAM_ONLY_VARIABLES if name in env]
+    unset = [argument for name in PROGRAM_ONLY_VARIABLES if name in env for argument in ("-u", name)]
+    if own:
+        inner = ["env"] + own + inner[1:]
+    outer = ["env"] + unset if unset else []
+    return outer + ["dbus-run-session", "--"] + inner + list(command), env
