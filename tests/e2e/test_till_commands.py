@@ -5,6 +5,7 @@ journal commands against a running till."""
 import json
 import os
 import re
+import signal
 import sqlite3
 import subprocess
 import time
@@ -189,3 +190,40 @@ def test_the_journal_commands_act_on_the_running_tills_tickets(
     assert copies(away.all_bytes(), "DROP", 1) == 0
     assert away.all_bytes().index(b"REPRINT") < away.all_bytes().index(b"HOLD-1;")
     assert journal_lines(till_workdir.path).strip() == "no unprinted tickets"
+
+
+def test_the_doctor_tells_the_last_end_of_the_page_process_and_whether_the_companion_runs(
+        desktop, programs, page_dir, till_workdir):
+    write_page(page_dir, IDLE)
+    till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path)
+    till.expect_page_process_end()
+    wait_for_results(till, "idle")
+    checks = checks_by_name(kovratill(till_workdir.path, "--doctor", "--json").stdout)[1]
+    assert checks["page process"]["status"] == "OK", checks["page process"]
+    for pid in till.web_process_pids():
+        os.kill(pid, signal.SIGKILL)
+    till.wait_for_stderr("till: page process ended")
+    checks = checks_by_name(kovratill(till_workdir.path, "--doctor", "--json").stdout)[1]
+    assert checks["page process"]["status"] == "WARN", checks["page process"]
+    assert checks["page process"]["reasons"] == ["crashed"]
+    assert "file:///Plovia/assets/www/index.html" in checks["page process"]["detail"]
+
+    assert checks["companion service"]["status"] == "WARN"  # no ./node here
+    os.makedirs(till_workdir.file("node-service"))
+    with open(till_workdir.file("node-service/Main.js"), "w") as f:
+        f.write("// the companion service\n")
+    till_workdir.add_recording_program("node", extra="sleep 60")
+    # Started as the till starts it: "node node-service/Main.js" in the working folder.
+    service = subprocess.Popen(["node", "node-service/Main.js"], executable="./node", cwd=till_workdir.path,
+                               stdin=subprocess.DEVNULL, start_new_session=True)
+    try:
+        till_workdir.recorded_pid("node")
+        checks = checks_by_name(kovratill(till_workdir.path, "--doctor", "--json").stdout)[1]
+        assert checks["companion service"]["status"] == "OK"
+        assert checks["companion service"]["pid"] == service.pid, checks["companion service"]
+    finally:
+        os.killpg(service.pid, signal.SIGKILL)
+        service.wait()
+    checks = checks_by_name(kovratill(till_workdir.path, "--doctor", "--json").stdout)[1]
+    assert checks["companion service"]["status"] == "OK"
+    assert "not running" in checks["companion service"]["detail"]

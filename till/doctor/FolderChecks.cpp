@@ -1,6 +1,7 @@
 #include "till/doctor/DoctorChecks.h"
 #include "till/doctor/PageProcessEndLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -47,8 +48,10 @@ std::vector<std::string> commandLineOf(const std::string& pid) {
     return arguments;
 }
 
-// A service the till started from this folder: "./node node-service/Main.js"
-// with this folder as its current directory.
+// A service the till started from this folder: a process running
+// node-service/Main.js with this folder as its current directory. The till
+// names the program "node"; a script standing in for it runs under its
+// interpreter, with "./node" as an argument.
 std::optional<std::string> runningService(const fs::path& folder) {
     std::error_code error;
     const fs::path here = fs::canonical(folder, error);
@@ -57,7 +60,7 @@ std::optional<std::string> runningService(const fs::path& folder) {
         if (pid.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const std::vector<std::string> arguments = commandLineOf(pid);
-        if (arguments.size() < 2 || arguments[0] != nodeProgram || arguments[1] != nodeScript)
+        if (std::find(arguments.begin(), arguments.end(), nodeScript) == arguments.end())
             continue;
         std::error_code cwdError;
         if (fs::read_symlink("/proc/" + pid + "/cwd", cwdError) == here)
