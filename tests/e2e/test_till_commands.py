@@ -123,6 +123,19 @@ def test_the_doctor_without_a_scheduler_page_or_working_folder_fails(page_dir, t
     assert checks["print journal"]["status"] == "OK"  # no journal yet, and none made
     assert not os.path.exists(till_workdir.file("print-journal.db"))
 
+    # A damaged journal is the till's to move aside, not the doctor's: the
+    # till may still have it open.
+    with open(till_workdir.file("print-journal.db"), "wb") as f:
+        f.write(b"this is not a database" * 100)
+    found = kovratill(till_workdir.path, "--doctor", "--json", page_dir=page_dir,
+                      env={"CUPS_SERVER": "127.0.0.1:9"})
+    checks = checks_by_name(found.stdout)[1]
+    assert checks["print journal"]["status"] == "FAIL", checks["print journal"]
+    listing = kovratill(till_workdir.path, "--journal")
+    assert listing.returncode == 1 and "print-journal.db" in listing.stderr, listing
+    assert [name for name in os.listdir(till_workdir.path) if name.startswith("print-journal")] == \
+        ["print-journal.db"]
+
     missing = kovratill(str(tmp_path / "no-such-folder"), "--doctor", "--json")
     assert missing.returncode == 1
     report, checks = checks_by_name(missing.stdout)

@@ -133,6 +133,10 @@ int run(const Decision& decision, const std::vector<std::string>& ids) {
             }
         }
     }
+    if (journal && !journal->problem().empty()) {
+        say(stderr, journal->problem());
+        allDone = false;
+    }
     return allDone ? 0 : 1;
 }
 
@@ -141,6 +145,11 @@ int run(const Decision& decision, const std::vector<std::string>& ids) {
 int JournalCommands::list() {
     const std::unique_ptr<PrintJournal> journal = TillJournalFile::openExisting();
     const std::vector<JournalTicket> tickets = journal ? journal->unprinted() : std::vector<JournalTicket>{};
+    // A journal that could not be read from its file shows none of its tickets.
+    if (journal && !journal->problem().empty()) {
+        say(stderr, journal->problem());
+        return 1;
+    }
     if (tickets.empty()) {
         std::puts("no unprinted tickets");
         return 0;

@@ -12,7 +12,7 @@ namespace kovra {
 namespace JournalCommands {
 
 // `--journal`: the unprinted tickets, one line each: id, printer, state, age,
-// the first line of its text. Always 0.
+// the first line of its text. 1 when the journal file cannot be read.
 int list();
 // `--journal-print ID...`: the held, unconfirmed or finished tickets print
 // again, headed as reprints. `--journal-discard ID...`: the waiting, held or

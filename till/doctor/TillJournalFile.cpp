@@ -9,7 +9,7 @@ namespace kovra {
 
 std::unique_ptr<PrintJournal> TillJournalFile::openExisting() {
     PrintJournalSetup setup = PrintJournalSetup::load();
-    setup.journal.takeOverEnded = false;
+    setup.journal.tillProcess = false;
     std::error_code error;
     if (!std::filesystem::exists(setup.journal.path, error))
         return nullptr;

@@ -148,7 +148,7 @@ void PrintJournal::open() {
         openFile();
         return;
     } catch (const SqliteError& error) {
-        if (error.damagedFile()) {
+        if (error.damagedFile() && m_settings.tillProcess) {
             m_database.reset();
             const std::string aside =
                 m_settings.path + ".damaged-" + timestamp() + "-" + std::to_string(getpid());
@@ -180,7 +180,7 @@ void PrintJournal::openFile() {
     if (check != "ok")
         throw SqliteError(11 /* SQLITE_CORRUPT */, "quick_check: " + check.value_or("no answer"));
     prepareSchema();
-    if (m_settings.takeOverEnded)
+    if (m_settings.tillProcess)
         recover();
     purge();
 }

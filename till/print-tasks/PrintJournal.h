@@ -50,8 +50,9 @@ public:
         std::int64_t maxBytes = 64 << 20;
         // False for a process that only looks at the tickets or decides on
         // them (the command line): it leaves the tickets of ended processes
-        // to the next till, which alone may send them.
-        bool takeOverEnded = true;
+        // to the next till, which alone may send them, and a damaged file as
+        // it is (problem() says so), which the till may still have open.
+        bool tillProcess = true;
     };
 
     explicit PrintJournal(Settings settings);
