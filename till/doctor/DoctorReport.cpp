@@ -33,8 +33,9 @@ std::string DoctorReport::table() const {
     for (const DoctorCheck& check : m_checks)
         nameWidth = std::max(nameWidth, check.name.size());
     const auto row = [&](const std::string& name, const std::string& status, const std::string& detail) {
+        constexpr std::size_t statusWidth = 8; // "STATUS" and two spaces
         std::string line = name + std::string(nameWidth - name.size() + 2, ' ') + status;
-        line += std::string(6 - std::min<std::size_t>(status.size(), 5), ' ') + detail;
+        line += std::string(statusWidth - std::min(status.size(), statusWidth - 1), ' ') + detail;
         return line + "\n";
     };
     std::string text = row("CHECK", "STATUS", "DETAIL");
