@@ -182,18 +182,24 @@ def test_the_journal_commands_act_on_the_running_tills_tickets(
     assert re.search(r"^%s\s+%s:9100\s+held\s+3h\s+HOLD-1;$" % (held, AWAY_PRINTER), listing, re.M), listing
     assert re.search(r"^%s\s+%s:9100\s+waiting\s+\d+s\s+DROP-1;$" % (waiting, AWAY_PRINTER), listing, re.M), listing
 
-    discarded = kovratill(till_workdir.path, "--journal-discard", waiting)
-    assert discarded.returncode == 0 and "never prints" in discarded.stdout, discarded
+    # The till tries the waiting ticket on every pass; for the moment of an
+    # attempt it is being sent, and cannot be discarded then.
+    def discard():
+        result = kovratill(till_workdir.path, "--journal-discard", waiting)
+        assert result.returncode == 0 or "it is sending" in result.stderr, result
+        return result.returncode == 0 and "never prints" in result.stdout
+    wait_for(discard, message="the waiting ticket discarded")
     printed = kovratill(till_workdir.path, "--journal-print=" + held)
     assert printed.returncode == 0 and "reprint" in printed.stdout, printed
     # Nothing to act on: each refused by name, with exit status 1.
     for arguments, said in [(["--journal-print", "999999"], "no ticket 999999"),
                             (["--journal-discard", waiting], "it is discarded"),
-                            (["--journal-print", held], "it is waiting"),
+                            (["--journal-print", held], ("it is waiting", "it is sending")),
                             (["--journal-print", "x7"], "\"x7\" is not a ticket id"),
                             (["--journal-discard"], "name the tickets")]:
         refused = kovratill(till_workdir.path, *arguments)
-        assert refused.returncode == 1 and said in refused.stderr, (arguments, refused)
+        said = said if isinstance(said, tuple) else (said,)
+        assert refused.returncode == 1 and any(text in refused.stderr for text in said), (arguments, refused)
 
     away = fake_printers(AWAY_PRINTER)
     wait_for(lambda: copies(away.all_bytes(), "HOLD", 1), timeout=40, message="the held ticket printed again")
