@@ -180,7 +180,8 @@ def test_the_journal_commands_act_on_the_running_tills_tickets(
     listing = journal_lines(till_workdir.path)
     held, waiting = ticket_id(listing, "HOLD-1;"), ticket_id(listing, "DROP-1;")
     assert re.search(r"^%s\s+%s:9100\s+held\s+3h\s+HOLD-1;$" % (held, AWAY_PRINTER), listing, re.M), listing
-    assert re.search(r"^%s\s+%s:9100\s+(waiting|sending)\s+\d+s\s+DROP-1;$" % (waiting, AWAY_PRINTER), listing, re.M), listing
+    assert re.search(r"^%s\s+%s:9100\s+(waiting|sending)\s+\d+s\s+DROP-1;$" % (waiting, AWAY_PRINTER),
+                     listing, re.M), listing
 
     # The till tries the waiting ticket on every pass; for the moment of an
     # attempt it is being sent, and cannot be discarded then.
