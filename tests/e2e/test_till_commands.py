@@ -192,6 +192,7 @@ def test_the_journal_commands_act_on_the_running_tills_tickets(
     wait_for(discard, message="the waiting ticket discarded")
     printed = kovratill(till_workdir.path, "--journal-print=" + held)
     assert printed.returncode == 0 and "reprint" in printed.stdout, printed
+    assert "the till prints it with its next pass" in printed.stdout, printed
     # Nothing to act on: each refused by name, with exit status 1.
     for arguments, said in [(["--journal-print", "999999"], "no ticket 999999"),
                             (["--journal-discard", waiting], "it is discarded"),

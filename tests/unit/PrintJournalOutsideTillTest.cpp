@@ -101,6 +101,9 @@ TEST(PrintJournalOutsideTill, ATicketPrintedAgainFromOutsideStaysItsOwners) {
     // A waiting ticket is no reprint: it waits as it was.
     EXPECT_FALSE(commandLine.ticket(waiting)->reprint);
     EXPECT_EQ(idsOf(till.waitingToSend()), (std::vector<std::int64_t>{held, waiting}));
+    // The forged owner runs nowhere; a ticket this process adds is its own.
+    EXPECT_FALSE(commandLine.ownerRunning(held));
+    EXPECT_TRUE(commandLine.ownerRunning(addOne(till, "10.0.0.1:9100")));
 }
 
 TEST(PrintJournalOutsideTill, LeavesADamagedFileAsItIsAndSaysSo) {

@@ -60,22 +60,29 @@ struct Decision {
     bool (*applies)(const JournalTicket&);
     bool (*tookEffect)(const JournalTicket&);
     void (PrintJournal::*apply)(std::span<const std::int64_t>);
+    // A ticket that is to print must reach a till; a discarded one need not.
+    bool tellsWhenNoTillRuns;
 };
 
-const Decision printAgain{"print again", "prints again as a reprint with the till's next pass",
+const Decision printAgain{"print again",
+                          "is to print again, as a reprint",
                           [](const JournalTicket& t) {
                               return t.state == TicketState::Held || t.state == TicketState::Printed ||
                                      t.state == TicketState::Sent || unconfirmed(t);
                           },
                           [](const JournalTicket& t) { return t.state == TicketState::Waiting && t.reprint; },
-                          &PrintJournal::reprintKeepingOwner};
+                          &PrintJournal::reprintKeepingOwner,
+                          true};
 
-const Decision discardTicket{
-    "discard", "is discarded: it never prints",
-    [](const JournalTicket& t) {
-        return t.state == TicketState::Waiting || t.state == TicketState::Held || unconfirmed(t);
-    },
-    [](const JournalTicket& t) { return t.state == TicketState::Discarded; }, &PrintJournal::discard};
+const Decision discardTicket{"discard",
+                             "is discarded: it never prints",
+                             [](const JournalTicket& t) {
+                                 return t.state == TicketState::Waiting || t.state == TicketState::Held ||
+                                        unconfirmed(t);
+                             },
+                             [](const JournalTicket& t) { return t.state == TicketState::Discarded; },
+                             &PrintJournal::discard,
+                             false};
 
 void say(std::FILE* stream, const std::string& text) {
     std::fprintf(stream, "kovratill: %s\n", text.c_str());
@@ -105,7 +112,15 @@ bool decide(PrintJournal& journal, const Decision& decision, std::int64_t id) {
                         (after ? shownState(*after) : std::string("gone")) + " meanwhile");
         return false;
     }
-    say(stdout, named(*after) + " " + decision.done);
+    std::string told = named(*after) + " " + decision.done;
+    if (decision.tellsWhenNoTillRuns) {
+        told += journal.ownerRunning(id)
+                    ? "; the till prints it with its next pass"
+                    : "; no till has it now: the next till takes it over, and holds it for "
+                      "the cashier again when it is older than holdAfterMinutes "
+                      "(print-journal.ini, 60 by default)";
+    }
+    say(stdout, told);
     return true;
 }
 

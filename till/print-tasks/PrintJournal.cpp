@@ -534,6 +534,14 @@ void PrintJournal::reprintKeepingOwner(std::span<const std::int64_t> ids) {
     });
 }
 
+bool PrintJournal::ownerRunning(std::int64_t id) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT owner FROM tickets WHERE id = ?");
+    select.bind(1, id);
+    return select.step() && ownerAlive(select.text(0));
+}
+
 std::vector<JournalTicket> PrintJournal::unprinted() {
     return selectTickets("state IN ('waiting', 'sending', 'held')", [](SqliteStatement&) {});
 }

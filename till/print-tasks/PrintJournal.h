@@ -108,6 +108,10 @@ public:
     // process once that has ended.
     void reprintKeepingOwner(std::span<const std::int64_t> ids);
 
+    // Whether the process that owns the ticket still runs: a ticket of an
+    // ended process waits for the next till to take it over.
+    bool ownerRunning(std::int64_t id);
+
     // Every ticket not printed yet (waiting, sending or held), of every
     // printer, oldest first: what the command line lists.
     std::vector<JournalTicket> unprinted();
