@@ -25,9 +25,13 @@ set(KOVRA_LAYERS
     # What both programs' browsers share: GLib and page scripts, no device.
     "browser|browser/|platform/"
     "till/bridge|till/bridge/|browser/|till/peripherals/|till/network-printers/|till/print-tasks/|till/print-task-documents/|till/raster/|till/printer/|platform/"
+    # The till's command-line checks and journal commands: the device layers
+    # without a window.
+    "till/doctor|till/doctor/|till/network-printers/|till/print-tasks/|till/print-task-documents/|till/raster/|till/printer/|platform/"
     # The UI process speaks the bridge's message protocol and applies its trust
-    # rule, and uses nothing else of it.
-    "till/shell|till/shell/|browser/|till/bridge/BridgeProtocol.h|till/bridge/DocumentTrust.h|platform/"
+    # rule, and uses nothing else of it. Of the doctor it calls the commands
+    # and records its page process's ends, through headers of std types only.
+    "till/shell|till/shell/|browser/|till/bridge/BridgeProtocol.h|till/bridge/DocumentTrust.h|till/doctor/TillDoctor.h|till/doctor/JournalCommands.h|till/doctor/PageProcessEndLog.h|platform/"
     "desk|desk/|browser/|platform/")
 set(KOVRA_PROJECT_INCLUDE_ROOTS platform browser till desk)
 

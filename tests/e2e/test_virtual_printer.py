@@ -30,10 +30,11 @@ KITCHEN_SIZES = ["zoomIn", "zoomH", "zoomW", "", "zoomIn", "normal"]
 
 
 class VirtualPrinter:
-    """kovra-virtual-printer on PRINTER_ADDRESS:9100 with its picture view on
-    a free loopback port; its output goes to files the test reads."""
+    """kovra-virtual-printer on PRINTER_ADDRESS:9100 (or another loopback
+    address) with its picture view on a free loopback port; its output goes to
+    files the test reads."""
 
-    def __init__(self, folder, *options):
+    def __init__(self, folder, *options, address=PRINTER_ADDRESS):
         self.folder = str(folder)
         self.view_port = free_loopback_port()
         self.stdout_path = self.folder + ".stdout"
@@ -47,11 +48,11 @@ class VirtualPrinter:
                                                                 env.get("UBSAN_OPTIONS"))
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.process = subprocess.Popen(
-                [os.path.join(BUILD_DIR, "kovra-virtual-printer"), "--listen", "%s:%d" % (PRINTER_ADDRESS,
+                [os.path.join(BUILD_DIR, "kovra-virtual-printer"), "--listen", "%s:%d" % (address,
                                                                                              PRINTER_PORT),
                  "--out", self.folder, "--http", "127.0.0.1:%d" % self.view_port, "--width", "384", *options],
                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env)
-        wait_for(lambda: self.process.poll() is not None or accepts(PRINTER_ADDRESS, PRINTER_PORT),
+        wait_for(lambda: self.process.poll() is not None or accepts(address, PRINTER_PORT),
                  message="the virtual printer listening")
         assert self.process.poll() is None, self.stderr()
 

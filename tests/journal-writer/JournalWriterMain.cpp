@@ -10,6 +10,11 @@
 // arrived is a promise the file must keep whenever the process is killed.
 //
 //   kovra_journal_writer JOURNAL SEED
+//
+// With --add it only adds one waiting ticket for a printer and says its id,
+// so that a test can give a journal a printer to know:
+//
+//   kovra_journal_writer JOURNAL --add PRINTER SUMMARY
 #include "till/print-tasks/PrintJournal.h"
 
 #include <chrono>
@@ -93,9 +98,24 @@ void addAndSendSome(PrintJournal& journal, std::mt19937& random) {
         send(journal, tickets[index], random);
 }
 
+int addOne(const PrintJournal::Settings& settings, const std::string& printer, const std::string& summary) {
+    PrintJournal journal(settings);
+    NewTicket ticket;
+    ticket.printer = printer;
+    ticket.body = R"({"contents":[]})";
+    ticket.summary = summary;
+    say("added " + std::to_string(journal.add(std::span(&ticket, 1)).front()));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[2]) == "--add") {
+        PrintJournal::Settings settings;
+        settings.path = argv[1];
+        return addOne(settings, argv[3], argv[4]);
+    }
     if (argc != 3) {
         say("usage: kovra_journal_writer JOURNAL SEED");
         return 2;

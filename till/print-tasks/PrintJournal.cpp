@@ -148,7 +148,7 @@ void PrintJournal::open() {
         openFile();
         return;
     } catch (const SqliteError& error) {
-        if (error.damagedFile()) {
+        if (error.damagedFile() && m_settings.tillProcess) {
             m_database.reset();
             const std::string aside =
                 m_settings.path + ".damaged-" + timestamp() + "-" + std::to_string(getpid());
@@ -180,7 +180,8 @@ void PrintJournal::openFile() {
     if (check != "ok")
         throw SqliteError(11 /* SQLITE_CORRUPT */, "quick_check: " + check.value_or("no answer"));
     prepareSchema();
-    recover();
+    if (m_settings.tillProcess)
+        recover();
     purge();
 }
 
@@ -516,6 +517,44 @@ void PrintJournal::discard(std::span<const std::int64_t> ids) {
                              "(state = 'sending' AND last_error != ''))");
         update.bind(1, nowMs()).run();
     });
+}
+
+void PrintJournal::reprintKeepingOwner(std::span<const std::int64_t> ids) {
+    if (ids.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        durable(true);
+        SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
+                                            "changed_ms = ? WHERE id IN " +
+                                                idList(ids) +
+                                                " AND (state IN ('held', 'printed', 'sent') OR "
+                                                "(state = 'sending' AND last_error != ''))");
+        update.bind(1, nowMs()).run();
+    });
+}
+
+bool PrintJournal::ownerRunning(std::int64_t id) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT owner FROM tickets WHERE id = ?");
+    select.bind(1, id);
+    return select.step() && ownerAlive(select.text(0));
+}
+
+std::vector<JournalTicket> PrintJournal::unprinted() {
+    return selectTickets("state IN ('waiting', 'sending', 'held')", [](SqliteStatement&) {});
+}
+
+std::vector<std::string> PrintJournal::knownPrinters() {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT DISTINCT printer FROM tickets ORDER BY printer");
+    std::vector<std::string> printers;
+    while (select.step())
+        printers.push_back(select.text(0));
+    return printers;
 }
 
 std::string PrintJournal::problem() const {

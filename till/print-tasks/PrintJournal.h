@@ -48,6 +48,11 @@ public:
         // Unfinished tickets are never dropped: past the bound they are still
         // kept, and problem() says that the journal is full.
         std::int64_t maxBytes = 64 << 20;
+        // False for a process that only looks at the tickets or decides on
+        // them (the command line): it leaves the tickets of ended processes
+        // to the next till, which alone may send them, and a damaged file as
+        // it is (problem() says so), which the till may still have open.
+        bool tillProcess = true;
     };
 
     explicit PrintJournal(Settings settings);
@@ -96,6 +101,22 @@ public:
     // already printed tickets), or never print.
     void reprint(std::span<const std::int64_t> ids);
     void discard(std::span<const std::int64_t> ids);
+
+    // reprint() for a process that only decides (the command line): each
+    // ticket stays its owner's, so that the till that owns it prints it with
+    // its next pass, and no process takes it over as one of the deciding
+    // process once that has ended.
+    void reprintKeepingOwner(std::span<const std::int64_t> ids);
+
+    // Whether the process that owns the ticket still runs: a ticket of an
+    // ended process waits for the next till to take it over.
+    bool ownerRunning(std::int64_t id);
+
+    // Every ticket not printed yet (waiting, sending or held), of every
+    // printer, oldest first: what the command line lists.
+    std::vector<JournalTicket> unprinted();
+    // Every printer the journal has a ticket of, finished ones included.
+    std::vector<std::string> knownPrinters();
 
     // Empty while every ticket is kept on disk; otherwise why not.
     std::string problem() const;

@@ -8,6 +8,7 @@
 #include "platform/dialogs/DialogAutomation.h"
 #include "platform/system/Diagnostics.h"
 #include "till/bridge/BridgeProtocol.h"
+#include "till/doctor/PageProcessEndLog.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -234,6 +235,7 @@ void TillClient::pageFinishedLoading(WebKitWebView* view) {
 
 void TillClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason) {
     PageProcessEnd::report("till", view, reason);
+    PageProcessEndLog().appendNow(PageProcessEnd::reasonText(reason), webkit_web_view_get_uri(view));
     if (view == m_mainBrowser || !m_mainBrowser) {
         // A ticket the dead process was sending can never print whole. Asked
         // before the page is loaded again, so that no new ticket is mistaken

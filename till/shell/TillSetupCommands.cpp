@@ -5,6 +5,7 @@
 #include "till/shell/DemoPageInstaller.h"
 #include "till/shell/TillAutostart.h"
 #include "till/shell/TillClient.h"
+#include "till/shell/TillCommandLineTools.h"
 
 #include <cstdio>
 #include <glib.h>
@@ -48,6 +49,20 @@ Set-up (each does its work, prints what it did and exits):
                         autostart entry to ~/.config/autostart/
   --disable-autostart   stop doing so (either way)
   --help                show this text
+
+Looking at the till without starting it (in its working folder; exit 0 when
+all is well, 1 otherwise):
+  --doctor [--json]     check the CUPS scheduler and its queues, the network
+                        printers of the print journal, the model profiles,
+                        the till page, the journal, free space, the last end
+                        of the page process and the companion service; a
+                        table, or JSON for monitoring
+  --journal             list the tickets not printed yet: id, printer, state,
+                        age, first line
+  --journal-print ID... print held, unconfirmed or printed tickets again (as
+                        reprints); the running till prints them on its next pass
+  --journal-discard ID...
+                        never print these waiting, held or unconfirmed tickets
 )";
 
 std::string tillPageDirectory() {
@@ -90,6 +105,9 @@ std::optional<int> runTillSetupCommand(const ProcessCommandLine& commandLine, co
         std::fputs(helpText, stdout);
         return 0;
     }
+    if (const auto exitCode =
+            runTillCommandLineTool(commandLine, layout, tillPageDirectory() + "/index.html"))
+        return exitCode;
     if (commandLine.hasSwitch("install-demo-page"))
         return installDemoPage(layout);
     if (commandLine.hasSwitch("enable-autostart") || commandLine.hasSwitch("disable-autostart")) {
