@@ -122,5 +122,63 @@ TEST(PrintJournalOutsideTill, LeavesADamagedFileAsItIsAndSaysSo) {
     EXPECT_EQ(files, 1u) << "nothing moved aside or made beside it";
 }
 
+void ageAllTickets(const std::string& path, std::int64_t byMs) {
+    SqliteDatabase database(path);
+    SqliteStatement forge(database, "UPDATE tickets SET created_ms = created_ms - ?");
+    forge.bind(1, byMs).run();
+}
+
+void makeVersionOne(const std::string& path) {
+    SqliteDatabase database(path);
+    database.execute("ALTER TABLE tickets DROP COLUMN decided_ms; PRAGMA user_version = 1;");
+}
+
+// A ticket made hours ago that the cashier decided to print again while no
+// till ran: the next till prints it instead of holding it again, in a journal
+// of the first version too. Without a decision it is held.
+TEST(PrintJournalOutsideTill, ATicketPrintedAgainWhileNoTillRunsIsNotHeldAgain) {
+    struct Case {
+        const char* what;
+        bool versionOne;
+        bool decided;
+        TicketState expected;
+    };
+    const Case cases[] = {
+        {"decided", false, true, TicketState::Waiting},
+        {"decided, first version's file", true, true, TicketState::Waiting},
+        {"never decided", false, false, TicketState::Held},
+        {"never decided, first version's file", true, false, TicketState::Held},
+    };
+    constexpr std::int64_t threeHoursMs = 3 * 3600 * 1000;
+    for (const Case& c : cases) {
+        test::TemporaryDirectory folder;
+        const std::string path = folder.file("print-journal.db");
+        std::int64_t id = 0;
+        {
+            PrintJournal till(PrintJournal::Settings{.path = path});
+            id = addOne(till, "10.0.0.1:9100");
+        }
+        ageAllTickets(path, threeHoursMs);
+        setOwnerOfAll(path, endedOwner);
+        {
+            // The till that starts first holds it: it is hours old.
+            PrintJournal firstTill(PrintJournal::Settings{.path = path});
+            ASSERT_EQ(firstTill.ticket(id)->state, TicketState::Held) << c.what;
+        }
+        setOwnerOfAll(path, endedOwner);
+        if (c.versionOne)
+            makeVersionOne(path);
+        if (c.decided) {
+            PrintJournal commandLine(outsideTill(path));
+            commandLine.reprintKeepingOwner(std::span(&id, 1));
+        }
+
+        PrintJournal nextTill(PrintJournal::Settings{.path = path});
+        const JournalTicket ticket = *nextTill.ticket(id);
+        EXPECT_EQ(stateName(ticket.state), stateName(c.expected)) << c.what;
+        EXPECT_EQ(ticket.reprint, c.decided) << c.what;
+    }
+}
+
 } // namespace
 } // namespace kovra

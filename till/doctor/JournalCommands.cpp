@@ -116,9 +116,9 @@ bool decide(PrintJournal& journal, const Decision& decision, std::int64_t id) {
     if (decision.tellsWhenNoTillRuns) {
         told += journal.ownerRunning(id)
                     ? "; the till prints it with its next pass"
-                    : "; no till has it now: the next till takes it over, and holds it for "
-                      "the cashier again when it is older than holdAfterMinutes "
-                      "(print-journal.ini, 60 by default)";
+                    : "; no till has it now: the next till prints it, unless it starts more than "
+                      "holdAfterMinutes after this decision (print-journal.ini, 60 by default) and "
+                      "holds it for the cashier again";
     }
     say(stdout, told);
     return true;

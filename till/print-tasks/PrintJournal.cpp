@@ -28,10 +28,15 @@ CREATE TABLE IF NOT EXISTS tickets(
     adopted INTEGER NOT NULL DEFAULT 0,
     owner TEXT NOT NULL,
     created_ms INTEGER NOT NULL,
-    changed_ms INTEGER NOT NULL);
+    changed_ms INTEGER NOT NULL,
+    decided_ms INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS tickets_by_state ON tickets(state, printer, id);
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )";
+
+// Journals of version 1 lack the time of the cashier's last decision.
+constexpr std::string_view addDecidedColumn =
+    "ALTER TABLE tickets ADD COLUMN decided_ms INTEGER NOT NULL DEFAULT 0";
 
 constexpr std::string_view ticketColumns =
     "id, kind, printer, body, summary, state, attempts, last_error, reprint, adopted, created_ms";
@@ -186,6 +191,9 @@ void PrintJournal::openFile() {
 }
 
 void PrintJournal::prepareSchema() {
+    const bool versionOne = m_database->queryText("PRAGMA user_version") == "1";
+    if (versionOne)
+        m_database->execute(addDecidedColumn);
     m_database->execute(schema);
 }
 
@@ -208,7 +216,7 @@ void PrintJournal::recover() {
     SqliteStatement adopt(*m_database, R"(
         UPDATE tickets SET
             reprint = reprint OR state = 'sending',
-            state = CASE WHEN created_ms < ?1 THEN 'held' ELSE 'waiting' END,
+            state = CASE WHEN max(created_ms, decided_ms) < ?1 THEN 'held' ELSE 'waiting' END,
             adopted = 1, owner = ?2, changed_ms = ?3
         WHERE owner = ?4 AND state IN ('waiting', 'sending'))");
     std::int64_t adopted = 0;
@@ -496,7 +504,7 @@ void PrintJournal::reprint(std::span<const std::int64_t> ids) {
         durable(true);
         // A kitchen item printed again goes to the address it was printed on.
         SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
-                                            "owner = ?, changed_ms = ? WHERE id IN " +
+                                            "owner = ?, changed_ms = ?2, decided_ms = ?2 WHERE id IN " +
                                                 idList(ids) +
                                                 " AND (state IN ('held', 'printed', 'sent') OR "
                                                 "(state = 'sending' AND last_error != ''))");
@@ -527,7 +535,7 @@ void PrintJournal::reprintKeepingOwner(std::span<const std::int64_t> ids) {
     write([&] {
         durable(true);
         SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
-                                            "changed_ms = ? WHERE id IN " +
+                                            "changed_ms = ?1, decided_ms = ?1 WHERE id IN " +
                                                 idList(ids) +
                                                 " AND (state IN ('held', 'printed', 'sent') OR "
                                                 "(state = 'sending' AND last_error != ''))");

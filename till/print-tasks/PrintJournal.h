@@ -30,7 +30,8 @@ class SqliteStatement;
 // call returns. A ticket found "sending" by a process that has since ended
 // was perhaps half printed: it goes out again whole, once, as a reprint. One
 // that waited longer than holdAfter when its process ended is held for the
-// cashier instead of printing by itself long after the meal.
+// cashier instead of printing by itself long after the meal; the wait counts
+// from the cashier's last decision to print it again, when there is one.
 //
 // The journal never stops the till: a damaged file is moved aside and a new
 // one started; when the disk cannot take more, the journal goes on in memory
