@@ -34,6 +34,9 @@ public:
     std::optional<PrinterCondition> afterTicket(const TaskTarget& target) {
         return m_links.afterTicket(target.address);
     }
+    bool askForConfirmation(const TaskTarget& target, std::int64_t ticket) {
+        return m_links.askForConfirmation(target.address, ticket);
+    }
 
     // Whether a send failed since the last call: the printer may hold part of
     // the task.
