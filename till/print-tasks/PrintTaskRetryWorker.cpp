@@ -4,6 +4,7 @@
 #include "till/print-tasks/PrintJournal.h"
 #include "till/print-tasks/PrintTaskRunner.h"
 #include "till/print-tasks/PrinterHealth.h"
+#include "till/print-tasks/SpoolerJobConfirmations.h"
 #include "till/print-tasks/TaskLinkOutput.h"
 #include "till/print-tasks/TicketConfirmation.h"
 #include "till/printer/DeviceLock.h"
@@ -112,6 +113,8 @@ void PrintTaskRetryWorker::pollTroubledPrinters() {
 void PrintTaskRetryWorker::confirmTickets() {
     try {
         applyTicketConfirmations(m_journal, m_health, m_links.takeConfirmations());
+        if (m_spoolerJobs)
+            applyTicketConfirmations(m_journal, m_health, m_spoolerJobs->takeConfirmations());
     } catch (const std::exception& error) {
         diagnostic("print-task", std::string("taking the printers' confirmations failed: ") + error.what());
     }

@@ -15,6 +15,7 @@ class DeviceLock;
 class PrintJournal;
 class PrinterHealth;
 class PrintTaskRunner;
+class SpoolerJobConfirmations;
 class TaskLinkOutput;
 
 // The one thread that sends the journal's waiting tickets again: a pass
@@ -64,6 +65,8 @@ public:
     // the thread does every poll interval); under neither lock, for the
     // answer may come long after the page's call.
     void confirmTickets();
+    // Whose spooler jobs confirmTickets() follows too; null for none.
+    void setSpoolerJobs(SpoolerJobConfirmations* jobs) { m_spoolerJobs = jobs; }
 
 private:
     using SendLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
@@ -83,6 +86,7 @@ private:
     PrinterHealth& m_health;
     TaskLinkOutput& m_links;
     DeviceLock& m_deviceLock;
+    SpoolerJobConfirmations* m_spoolerJobs = nullptr;
     const std::chrono::milliseconds m_interval;
     const std::chrono::milliseconds m_pollInterval;
     mutable std::mutex m_lifecycleMutex;

@@ -6,6 +6,7 @@
 #include "till/print-tasks/PrintJournal.h"
 #include "till/print-tasks/PrinterHealth.h"
 #include "till/print-tasks/ProcessIdConfirmation.h"
+#include "till/print-tasks/SpoolerJobConfirmations.h"
 #include "till/print-tasks/TaskContentRenderer.h"
 #include "till/print-tasks/TaskOutput.h"
 #include "till/printer/PrinterRegistry.h"
@@ -174,8 +175,9 @@ bool PrintTaskRunner::sendTicket(const JournalTicket& ticket) {
         m_health.update(ticket.printer, outcome.condition);
         return false;
     case SendOutcome::AwaitingConfirmation:
-        // Stays sending, with nothing for the cashier: the printer can print
-        // it and will say when it has (the retry worker hears it).
+        // Stays sending, with nothing for the cashier: the printer (or the
+        // spooler's job) will say when it has printed it, and the retry
+        // worker hears it.
         m_health.update(ticket.printer, outcome.condition);
         return true;
     case SendOutcome::Sent:
@@ -204,7 +206,10 @@ SendOutcome PrintTaskRunner::sendTask(const JournalTicket& ticket) {
         diagnostic("print-task", error + "; the task waits for a retry");
         return {SendOutcome::NotReached, error, {}};
     }
-    return askForProcessIdConfirmation(m_output, target, ticket.id, renderAndClose(task, target));
+    SendOutcome outcome =
+        askForProcessIdConfirmation(m_output, target, ticket.id, renderAndClose(task, target));
+    const int jobId = m_output.takeLastJobId();
+    return m_spoolerJobs ? m_spoolerJobs->follow(ticket, target, jobId, std::move(outcome)) : outcome;
 }
 
 SendOutcome PrintTaskRunner::renderAndClose(const PrintTask& task, const TaskTarget& target) {

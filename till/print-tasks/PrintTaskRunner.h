@@ -16,6 +16,7 @@ namespace kovra {
 
 class PrintJournal;
 class PrinterHealth;
+class SpoolerJobConfirmations;
 class TaskOutput;
 
 // Runs print task documents through the print journal: every task object of
@@ -39,6 +40,8 @@ public:
         : m_output(output), m_journal(journal), m_health(health) {}
 
     void setKitchenOutput(KitchenTicketOutput* output) { m_kitchenOutput = output; }
+    // Who follows spooler tickets' jobs to the paper; null: none is followed.
+    void setSpoolerJobs(SpoolerJobConfirmations* jobs) { m_spoolerJobs = jobs; }
     void setReprintHeader(std::string utf8Header) { m_reprintHeader = std::move(utf8Header); }
     // How a spooler queue is, asked after each ticket handed to it (nullopt
     // when the scheduler does not say).
@@ -83,6 +86,7 @@ private:
     PrintJournal& m_journal;
     PrinterHealth& m_health;
     KitchenTicketOutput* m_kitchenOutput = nullptr;
+    SpoolerJobConfirmations* m_spoolerJobs = nullptr;
     std::string m_reprintHeader{defaultReprintHeader};
     QueueConditionSource m_queueCondition;
     std::mutex m_documentMutex;

@@ -30,6 +30,8 @@ public:
     PrintTaskStatus::Code sendTaskOutput(const TaskTarget& target, std::string_view bytes);
     // Ends page and document and closes the key's spooler printer, if open.
     void closeTaskPrinter(const std::string& key);
+    // The spooler's job of the document closed last (0: none), once.
+    int takeLastJobId() { return std::exchange(m_lastJobId, 0); }
     void closeTaskLinks() { m_links.closeTaskLinks(); }
     std::optional<PrinterCondition> afterTicket(const TaskTarget& target) {
         return m_links.afterTicket(target.address);
@@ -53,6 +55,7 @@ private:
     Spooler& m_spooler;
     TaskLinkOutput& m_links;
     bool m_sendFailed = false;
+    int m_lastJobId = 0;
 };
 
 } // namespace kovra

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/cups/PrinterQueues.h"
+#include "till/print-tasks/JournalTicket.h"
+#include "till/print-tasks/SendOutcome.h"
+#include "till/print-tasks/TaskTarget.h"
+#include "till/print-tasks/TicketConfirmation.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+class PrintJournal;
+
+// Spooler tickets followed from the scheduler to the paper by their job: a
+// ticket the scheduler took stays sending until its job has completed
+// (printed). A job cancelled or aborted is held for the cashier: it may have
+// printed in part, or someone stopped it on purpose, and printing it again
+// by itself could cook a dish twice. A job that waits (pending, held,
+// processing, a stopped queue) keeps its ticket sending, and off the
+// cashier's list, for printing it again would print it twice once the
+// queue goes on.
+//
+// Asking the scheduler takes no lock of the runner's: the retry worker asks
+// between passes, as long after the page's call as the job takes.
+class SpoolerJobConfirmations {
+public:
+    using JobProgressSource = std::function<JobProgress(int jobId)>;
+    // A job the scheduler does not know (it forgot it, or does not answer)
+    // for this long is given up on.
+    static constexpr std::chrono::minutes forgottenAfter{10};
+
+    // Without a source spooler tickets are sent once the scheduler has them.
+    void setJobProgressSource(JobProgressSource source);
+
+    // After a spooler ticket: a Sent outcome with a job to follow becomes
+    // AwaitingConfirmation; anything else is returned as it came.
+    SendOutcome follow(const JournalTicket& ticket, const TaskTarget& target, int jobId, SendOutcome outcome);
+
+    // Asks where every followed job is; the tickets whose jobs ended.
+    std::vector<TicketConfirmation> takeConfirmations();
+
+    // The till is closing: the scheduler keeps the followed jobs and prints
+    // them, so their tickets count as sent rather than as cut short (which
+    // the next till would print again).
+    void handOverToScheduler(PrintJournal& journal);
+
+private:
+    struct FollowedJob {
+        std::int64_t ticket = 0;
+        std::string queue;
+        int jobId = 0;
+        std::chrono::steady_clock::time_point lastKnown;
+    };
+    // Whether the job is decided; if so its confirmation is added.
+    bool decided(FollowedJob& job, JobProgress progress, std::vector<TicketConfirmation>& confirmations);
+
+    std::mutex m_mutex;
+    JobProgressSource m_source;
+    std::vector<FollowedJob> m_jobs;
+};
+
+} // namespace kovra
