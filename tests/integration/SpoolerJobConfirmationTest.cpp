@@ -1,6 +1,7 @@
 // Spooler tickets followed to the paper by their job, through a private CUPS
-// scheduler with a raw queue to a fake printer on loopback: printed once the
-// job has completed, unconfirmed while the queue keeps it, held for the
+// scheduler with a raw queue to a fake printer on loopback: sent once the
+// scheduler has the job, printed once it has completed, left sent (not
+// printed, not for the cashier) while the queue keeps it, held for the
 // cashier when the job is cancelled.
 #include "platform/cups/CupsPrinterQueues.h"
 #include "platform/cups/CupsSpooler.h"
@@ -65,9 +66,9 @@ protected:
     }
     TicketState stateOf(std::int64_t id) { return service.journal().ticket(id).value().state; }
     // The ticket stays as it is over several polls of the retry worker.
-    void expectStaysSendingAndOffTheCashiersList(std::int64_t id) {
+    void expectStaysSentAndOffTheCashiersList(std::int64_t id) {
         std::this_thread::sleep_for(5 * pollInterval);
-        EXPECT_EQ(stateOf(id), TicketState::Sending);
+        EXPECT_EQ(stateOf(id), TicketState::Sent);
         EXPECT_TRUE(service.journal().undecided(queue).empty());
     }
 
@@ -94,17 +95,17 @@ protected:
 TEST_F(SpoolerJobConfirmationTest, ATicketIsPrintedOnceItsJobHasCompleted) {
     const std::int64_t id = printTicket("AB");
     // The page's call returned with the job handed over, not printed.
-    EXPECT_EQ(stateOf(id), TicketState::Sending);
+    EXPECT_EQ(stateOf(id), TicketState::Sent);
     service.startRetryWorker();
     ASSERT_TRUE(waitFor([&] { return stateOf(id) == TicketState::Printed; })) << cups->errorLog();
     EXPECT_EQ(device.allBytes(), "\x1b@AB");
 }
 
-TEST_F(SpoolerJobConfirmationTest, AStoppedQueueKeepsTheTicketUnconfirmedUntilItPrintsOnRestart) {
+TEST_F(SpoolerJobConfirmationTest, AStoppedQueueLeavesTheTicketUnconfirmedUntilItPrintsOnRestart) {
     ASSERT_TRUE(cups->stopQueue(queue)) << cups->lastError();
     const std::int64_t id = printTicket("CD");
     service.startRetryWorker();
-    expectStaysSendingAndOffTheCashiersList(id);
+    expectStaysSentAndOffTheCashiersList(id);
     EXPECT_TRUE(device.allBytes().empty());
 
     ASSERT_TRUE(cups->startQueue(queue)) << cups->lastError();
@@ -122,7 +123,7 @@ TEST_F(SpoolerJobConfirmationTest, ASchedulerThatIsAwayAndComesBackWithTheJobPri
     setenv("CUPS_SERVER", server.c_str(), 1);
     service.startRetryWorker();
     // The job's fate cannot be known while the scheduler is away.
-    expectStaysSendingAndOffTheCashiersList(id);
+    expectStaysSentAndOffTheCashiersList(id);
 
     ASSERT_TRUE(cups->restart()) << cups->lastError();
     ASSERT_TRUE(cups->startQueue(queue)) << cups->lastError();
@@ -145,23 +146,21 @@ TEST_F(SpoolerJobConfirmationTest, ACancelledJobIsHeldForTheCashier) {
     EXPECT_TRUE(device.allBytes().empty());
 }
 
-TEST_F(SpoolerJobConfirmationTest, ATillClosingWhileTheJobWaitsLeavesItToTheScheduler) {
+TEST_F(SpoolerJobConfirmationTest, ATillThatEndsWhileTheJobWaitsLeavesItToTheScheduler) {
     ASSERT_TRUE(cups->stopQueue(queue)) << cups->lastError();
-    const std::string path = journalFolder.path() + "/closing.db";
-    std::int64_t id = 0;
+    const std::string path = journalFolder.path() + "/ended.db";
     {
-        PrintTaskService closing{printers, spooler, links, deviceLock, PrintJournal::Settings{.path = path}};
-        closing.spoolerJobs().setJobProgressSource(
+        PrintTaskService ended{printers, spooler, links, deviceLock, PrintJournal::Settings{.path = path}};
+        ended.spoolerJobs().setJobProgressSource(
             [](int jobId) { return CupsPrinterQueues::shared().jobProgress(jobId); });
-        closing.runPrintTask(R"({"printerName":"Followed","ipaddress":"","printerType":2,"printerModel":"",)"
-                             R"("contents":[{"type":0,"content":"IJ","remark":8}]})");
-        id = 1;
-        EXPECT_EQ(closing.journal().ticket(id).value().state, TicketState::Sending);
+        ended.runPrintTask(R"({"printerName":"Followed","ipaddress":"","printerType":2,"printerModel":"",)"
+                           R"("contents":[{"type":0,"content":"IJ","remark":8}]})");
     }
-    // Not cut short: the next till does not print it again.
-    PrintJournal reopened(PrintJournal::Settings{.path = path});
-    EXPECT_EQ(reopened.ticket(id).value().state, TicketState::Sent);
-    EXPECT_TRUE(reopened.waitingToSend().empty());
+    // The next till does not print it again: it would come out twice once
+    // the queue goes on.
+    PrintJournal next(PrintJournal::Settings{.path = path});
+    EXPECT_EQ(next.ticket(1).value().state, TicketState::Sent);
+    EXPECT_TRUE(next.waitingToSend().empty());
 }
 
 } // namespace

@@ -39,8 +39,7 @@ TEST(SpoolerJobConfirmationsTest, EachJobStateDecidesTheTicketOrKeepsItFollowed)
         SpoolerJobConfirmations jobs;
         JobProgress answer = c.progress;
         jobs.setJobProgressSource([&](int jobId) { return jobId == 7 ? answer : JobProgress::Unknown; });
-        EXPECT_EQ(jobs.follow(spoolerTicket(3), spoolerTarget, 7, sent).kind,
-                  SendOutcome::AwaitingConfirmation);
+        jobs.follow(spoolerTicket(3), spoolerTarget, 7, sent);
         const std::vector<TicketConfirmation> first = jobs.takeConfirmations();
         ASSERT_EQ(first.size(), c.decided ? 1u : 0u) << static_cast<int>(c.progress);
         if (c.decided) {
@@ -73,7 +72,7 @@ TEST(SpoolerJobConfirmationsTest, OnlyASpoolerTicketWithAJobIsFollowedAndOnlyWit
         SpoolerJobConfirmations jobs;
         if (c.withSource)
             jobs.setJobProgressSource([](int) { return JobProgress::Completed; });
-        EXPECT_EQ(jobs.follow(spoolerTicket(3), c.target, c.jobId, c.outcome).kind, c.outcome.kind) << c.why;
+        jobs.follow(spoolerTicket(3), c.target, c.jobId, c.outcome);
         EXPECT_TRUE(jobs.takeConfirmations().empty()) << c.why;
     }
 }

@@ -175,9 +175,8 @@ bool PrintTaskRunner::sendTicket(const JournalTicket& ticket) {
         m_health.update(ticket.printer, outcome.condition);
         return false;
     case SendOutcome::AwaitingConfirmation:
-        // Stays sending, with nothing for the cashier: the printer (or the
-        // spooler's job) will say when it has printed it, and the retry
-        // worker hears it.
+        // Stays sending, with nothing for the cashier: the printer will say
+        // when it has printed it, and the retry worker hears it.
         m_health.update(ticket.printer, outcome.condition);
         return true;
     case SendOutcome::Sent:
@@ -209,7 +208,9 @@ SendOutcome PrintTaskRunner::sendTask(const JournalTicket& ticket) {
     SendOutcome outcome =
         askForProcessIdConfirmation(m_output, target, ticket.id, renderAndClose(task, target));
     const int jobId = m_output.takeLastJobId();
-    return m_spoolerJobs ? m_spoolerJobs->follow(ticket, target, jobId, std::move(outcome)) : outcome;
+    if (m_spoolerJobs)
+        m_spoolerJobs->follow(ticket, target, jobId, outcome);
+    return outcome;
 }
 
 SendOutcome PrintTaskRunner::renderAndClose(const PrintTask& task, const TaskTarget& target) {

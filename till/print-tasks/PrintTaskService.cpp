@@ -4,11 +4,6 @@
 
 namespace kovra {
 
-PrintTaskService::~PrintTaskService() {
-    m_worker.stop();
-    m_spoolerJobs.handOverToScheduler(m_journal);
-}
-
 std::vector<std::string> PrintTaskService::waitingTasks() {
     std::vector<std::string> tasks;
     for (JournalTicket& ticket : m_journal.waitingToSend()) {

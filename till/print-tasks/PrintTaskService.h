@@ -35,9 +35,6 @@ public:
         m_runner.setSpoolerJobs(&m_spoolerJobs);
         m_worker.setSpoolerJobs(&m_spoolerJobs);
     }
-    ~PrintTaskService();
-    PrintTaskService(const PrintTaskService&) = delete;
-    PrintTaskService& operator=(const PrintTaskService&) = delete;
 
     void runPrintTask(std::string_view utf8Document) { m_runner.runPrintTask(utf8Document); }
 
@@ -53,8 +50,8 @@ public:
     std::vector<std::string> waitingTasks();
     PrinterHealth& health() { return m_health; }
     PrintTaskRunner& runner() { return m_runner; }
-    // Where spooler tickets' jobs are asked after; without a source they
-    // count as sent once the scheduler has them.
+    // Where spooler tickets' jobs are asked after; without a source a
+    // spooler ticket stays sent once the scheduler has it.
     SpoolerJobConfirmations& spoolerJobs() { return m_spoolerJobs; }
 
     // Who is told of printer health changes; null for no one. Set before the

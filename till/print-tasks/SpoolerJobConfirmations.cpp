@@ -1,7 +1,5 @@
 #include "till/print-tasks/SpoolerJobConfirmations.h"
 
-#include "till/print-tasks/PrintJournal.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -12,16 +10,13 @@ void SpoolerJobConfirmations::setJobProgressSource(JobProgressSource source) {
     m_source = std::move(source);
 }
 
-SendOutcome SpoolerJobConfirmations::follow(const JournalTicket& ticket, const TaskTarget& target, int jobId,
-                                            SendOutcome outcome) {
+void SpoolerJobConfirmations::follow(const JournalTicket& ticket, const TaskTarget& target, int jobId,
+                                     const SendOutcome& outcome) {
     if (target.printerType != TaskTarget::spoolerPrinter || outcome.kind != SendOutcome::Sent || jobId <= 0)
-        return outcome;
+        return;
     const std::lock_guard lock(m_mutex);
-    if (!m_source)
-        return outcome;
-    m_jobs.push_back(FollowedJob{ticket.id, ticket.printer, jobId, std::chrono::steady_clock::now()});
-    outcome.kind = SendOutcome::AwaitingConfirmation;
-    return outcome;
+    if (m_source)
+        m_jobs.push_back(FollowedJob{ticket.id, ticket.printer, jobId, std::chrono::steady_clock::now()});
 }
 
 std::vector<TicketConfirmation> SpoolerJobConfirmations::takeConfirmations() {
@@ -84,16 +79,6 @@ bool SpoolerJobConfirmations::decided(FollowedJob& job, JobProgress progress,
         return false;
     }
     return false;
-}
-
-void SpoolerJobConfirmations::handOverToScheduler(PrintJournal& journal) {
-    std::vector<FollowedJob> jobs;
-    {
-        const std::lock_guard lock(m_mutex);
-        jobs = std::exchange(m_jobs, {});
-    }
-    for (const FollowedJob& job : jobs)
-        journal.finish(job.ticket, TicketState::Sent);
 }
 
 } // namespace kovra

@@ -15,16 +15,16 @@
 
 namespace kovra {
 
-class PrintJournal;
-
-// Spooler tickets followed from the scheduler to the paper by their job: a
-// ticket the scheduler took stays sending until its job has completed
-// (printed). A job cancelled or aborted is held for the cashier: it may have
+// Spooler tickets followed from the scheduler to the paper by their job. A
+// ticket the scheduler took is sent: the scheduler keeps the job on its disk
+// and prints it when it can, so neither a till that closes nor one that
+// crashes may print it again by itself. Once its job has completed it is
+// printed. A job cancelled or aborted is held for the cashier: it may have
 // printed in part, or someone stopped it on purpose, and printing it again
 // by itself could cook a dish twice. A job that waits (pending, held,
-// processing, a stopped queue) keeps its ticket sending, and off the
-// cashier's list, for printing it again would print it twice once the
-// queue goes on.
+// processing, a stopped queue, a scheduler away) leaves its ticket sent and
+// off the cashier's list, for printing it again would print it twice once
+// the queue goes on.
 //
 // Asking the scheduler takes no lock of the runner's: the retry worker asks
 // between passes, as long after the page's call as the job takes.
@@ -38,17 +38,12 @@ public:
     // Without a source spooler tickets are sent once the scheduler has them.
     void setJobProgressSource(JobProgressSource source);
 
-    // After a spooler ticket: a Sent outcome with a job to follow becomes
-    // AwaitingConfirmation; anything else is returned as it came.
-    SendOutcome follow(const JournalTicket& ticket, const TaskTarget& target, int jobId, SendOutcome outcome);
+    // After a spooler ticket: follows the job of one the scheduler took
+    // (a Sent outcome).
+    void follow(const JournalTicket& ticket, const TaskTarget& target, int jobId, const SendOutcome& outcome);
 
     // Asks where every followed job is; the tickets whose jobs ended.
     std::vector<TicketConfirmation> takeConfirmations();
-
-    // The till is closing: the scheduler keeps the followed jobs and prints
-    // them, so their tickets count as sent rather than as cut short (which
-    // the next till would print again).
-    void handOverToScheduler(PrintJournal& journal);
 
 private:
     struct FollowedJob {

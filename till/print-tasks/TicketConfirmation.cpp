@@ -14,17 +14,14 @@ std::string countOf(std::size_t tickets) {
 
 void applyOne(PrintJournal& journal, const TicketConfirmation& confirmation) {
     if (confirmation.printed) {
-        for (const std::int64_t id : confirmation.tickets)
-            journal.finish(id, TicketState::Printed);
+        journal.confirmPrinted(confirmation.tickets);
         return;
     }
     diagnostic("print-task", "printer " + confirmation.printer + " cannot confirm " +
                                  countOf(confirmation.tickets.size()) + " (" + confirmation.why +
                                  "); held for the cashier");
-    // Only a ticket still unconfirmed is held: noteUnconfirmed touches no
-    // ticket that was printed again or discarded meanwhile.
-    for (const std::int64_t id : confirmation.tickets)
-        journal.noteUnconfirmed(id, confirmation.why);
+    // A ticket the cashier printed again or discarded meanwhile stays so.
+    journal.holdUnconfirmedTickets(confirmation.tickets, confirmation.why);
     journal.holdUnconfirmed(confirmation.printer);
 }
 

@@ -11,7 +11,8 @@ class PrintJournal;
 class PrinterHealth;
 
 // What a printer finally said of tickets it was asked to confirm once
-// printed (a network printer's process ID answer, a spooler job's end).
+// printed (a network printer's process ID answer, a spooler job's end):
+// tickets sending, or sent to a spooler that keeps them.
 struct TicketConfirmation {
     // The journal's name of the printer.
     std::string printer;
