@@ -1,5 +1,7 @@
 #include "till/print-tasks/SpoolerJobConfirmations.h"
 
+#include "platform/system/Diagnostics.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -69,7 +71,9 @@ bool SpoolerJobConfirmations::decided(FollowedJob& job, JobProgress progress,
     case JobProgress::Unknown:
         if (now - job.lastKnown < forgottenAfter)
             return false;
-        confirmations.push_back({job.queue, {job.ticket}, false, "the spooler no longer knows " + jobName});
+        // Nothing says that it went wrong: the ticket stays sent.
+        diagnostic("spooler", "stopped following " + jobName + " of ticket " + std::to_string(job.ticket) +
+                                  ": the spooler has not known it for ten minutes");
         return true;
     case JobProgress::Pending:
     case JobProgress::Held:

@@ -32,7 +32,7 @@ class SpoolerJobConfirmations {
 public:
     using JobProgressSource = std::function<JobProgress(int jobId)>;
     // A job the scheduler does not know (it forgot it, or does not answer)
-    // for this long is given up on.
+    // for this long is no longer followed; its ticket stays sent.
     static constexpr std::chrono::minutes forgottenAfter{10};
 
     // Without a source spooler tickets are sent once the scheduler has them.
