@@ -27,7 +27,8 @@ class TaskOutput;
 // that is away or cannot print holds back only its own tickets.
 //
 // The network links of one run stay open across its tickets (several tickets
-// for one address share one connection) and are closed at its end.
+// for one address share one connection) and are closed at its end, but for
+// those on which a printer is still to confirm tickets (process IDs).
 //
 // One run at a time: the page's documents and the retry worker's passes
 // share the printer entries, the spooler printers and the task links.
