@@ -15,11 +15,12 @@ PrinterLinkTable::PrinterLinkTable(TcpNetwork& network, NetTimeouts timeouts)
 PrintTaskStatus::Code PrinterLinkTable::openTaskLink(std::string_view address) {
     std::lock_guard lock(m_mutex);
     if (auto found = m_links.find(address); found != m_links.end() && found->second.connected()) {
-        const auto awaited = m_awaited.find(address);
-        // A kept link the printer has ended since cannot carry the ticket.
-        if (awaited == m_awaited.end() || !settle(found->first, found->second, awaited->second) ||
-            m_links.contains(address)) {
-            m_kept.erase(found->first);
+        // A kept link that is decided by now (the printer answered, or ended
+        // it) is closed, and the document connects afresh.
+        if (const auto awaited = m_awaited.find(address); awaited != m_awaited.end())
+            settle(found->first, found->second, awaited->second);
+        if (const auto still = m_links.find(address); still != m_links.end()) {
+            m_kept.erase(still->first);
             return PrintTaskStatus::Ok;
         }
     }
