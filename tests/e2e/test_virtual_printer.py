@@ -11,6 +11,7 @@ import re
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import time
 import urllib.request
@@ -174,6 +175,61 @@ def test_the_till_prints_kitchen_tickets_and_receipts_to_the_virtual_printer(
 
         # The picture view serves the newest picture.
         assert printer.view("last.png") == printer.read("0008", "png")
+        assert printer.process.poll() is None, "the virtual printer ended: " + printer.stderr()
+    finally:
+        status = printer.stop()
+    assert status == 0
+    assert printer.stderr() == ""
+
+
+CONFIRMED_TICKET = "桌 9 红烧肉"
+CONFIRMING_PAGE = """
+window.addEventListener("kovraprinterstatus", function (event) {
+    report("event", event.detail);
+});
+report("printTask", printTask(JSON.stringify({printerName: "", ipaddress: "%s", printerType: 3,
+    printerModel: "", printerWidth: 32, printerFlag: 0,
+    contents: [{type: 0, content: "%s\\n", remark: 0, paraLen: 0, para: []}]})));
+"""
+
+
+def journal_states(till_workdir):
+    with sqlite3.connect("file:%s?mode=ro" % till_workdir.file("print-journal.db"), uri=True) as journal:
+        return [state for state, in journal.execute("SELECT state FROM tickets ORDER BY id")]
+
+
+def test_a_printer_that_answers_process_ids_confirms_the_ticket_once_the_paper_is_in(
+        desktop, programs, page_dir, till_workdir, tmp_path):
+    """The kitchen model's profile says its printers answer process IDs: out
+    of paper, the ticket waits unconfirmed and the page hears of it; with the
+    paper in, the printer prints it and answers, and it is printed, once."""
+    profile = os.path.join(till_workdir.path, "dev", "8007M.ini")
+    with open(profile, encoding="utf-8") as f:
+        text = f.read()
+    assert "processId=0" in text
+    with open(profile, "w", encoding="utf-8") as f:
+        f.write(text.replace("processId=0", "processId=1"))
+    printer = VirtualPrinter(tmp_path / "tickets", "--paper", "out")
+    try:
+        write_page(page_dir, CONFIRMING_PAGE % (PRINTER_ADDRESS, CONFIRMED_TICKET))
+        till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path)
+        found = wait_for_results(till, "printTask", "event")
+        assert found["printTask"] == "undefined"
+        assert (found["event"]["online"], found["event"]["waiting"]) == (False, 1), found["event"]
+        assert journal_states(till_workdir) == ["sending"]
+        time.sleep(3)  # the retry worker asks the printer how it is, on the ticket's link
+        assert journal_states(till_workdir) == ["sending"]
+        assert not printer.ticket_lines()
+
+        printer.set_state("paper=ok")
+        wait_for(lambda: journal_states(till_workdir) == ["printed"], message="the ticket confirmed")
+        till.wait_for_stderr("net: %s:9100 ready, 0 tickets waiting" % PRINTER_ADDRESS)
+        printer.wait_for_tickets(1)
+        time.sleep(3)
+        holders = [number for number, _, _ in printer.ticket_lines()
+                   if CONFIRMED_TICKET.encode("gbk") in printer.read(number, "bin")]
+        assert len(holders) == 1, printer.stdout()
+        assert journal_states(till_workdir) == ["printed"]
         assert printer.process.poll() is None, "the virtual printer ended: " + printer.stderr()
     finally:
         status = printer.stop()

@@ -110,6 +110,12 @@ const auto noteUnconfirmed = [](PrintJournal& journal, std::int64_t id) {
 const auto confirm = [](PrintJournal& journal, std::int64_t) { journal.confirmUnconfirmed("P"); };
 const auto confirmOtherPrinter = [](PrintJournal& journal, std::int64_t) { journal.confirmUnconfirmed("Q"); };
 const auto hold = [](PrintJournal& journal, std::int64_t) { journal.holdUnconfirmed("P"); };
+const auto confirmPrinted = [](PrintJournal& journal, std::int64_t id) {
+    journal.confirmPrinted(std::span(&id, 1));
+};
+const auto holdTicket = [](PrintJournal& journal, std::int64_t id) {
+    journal.holdUnconfirmedTickets(std::span(&id, 1), "the job was cancelled");
+};
 const auto reprint = [](PrintJournal& journal, std::int64_t id) { journal.reprint(std::span(&id, 1)); };
 const auto discard = [](PrintJournal& journal, std::int64_t id) { journal.discard(std::span(&id, 1)); };
 
@@ -143,6 +149,19 @@ const TransitionCase transitions[] = {
      false},
     {Start::Unconfirmed, "holdUnconfirmed", hold, S::Held, false},
     {Start::Sending, "holdUnconfirmed of a ticket the printer did not hold back", hold, S::Sending, false},
+
+    // The confirmation of a ticket handed over, or the news that it cannot come.
+    {Start::Sending, "confirmPrinted", confirmPrinted, S::Printed, false},
+    {Start::Sent, "confirmPrinted", confirmPrinted, S::Printed, false},
+    {Start::Waiting, "confirmPrinted of a ticket the cashier printed again", confirmPrinted, S::Waiting,
+     false},
+    {Start::Held, "confirmPrinted", confirmPrinted, S::Held, false},
+    {Start::Discarded, "confirmPrinted", confirmPrinted, S::Discarded, false},
+    {Start::Sending, "holdUnconfirmedTickets", holdTicket, S::Held, false},
+    {Start::Sent, "holdUnconfirmedTickets", holdTicket, S::Held, false},
+    {Start::Waiting, "holdUnconfirmedTickets", holdTicket, S::Waiting, false},
+    {Start::Printed, "holdUnconfirmedTickets", holdTicket, S::Printed, false},
+    {Start::Discarded, "holdUnconfirmedTickets", holdTicket, S::Discarded, false},
 
     {Start::Held, "reprint", reprint, S::Waiting, true},
     {Start::Printed, "reprint", reprint, S::Waiting, true},

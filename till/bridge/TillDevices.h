@@ -55,6 +55,8 @@ public:
         printTasks.runner().setQueueConditionSource([this](const std::string& queue) {
             return PrinterStatusCheck(printers, services.printerQueues).queueCondition(queue);
         });
+        printTasks.spoolerJobs().setJobProgressSource(
+            [this](int jobId) { return services.printerQueues.jobProgress(jobId); });
     }
     ~TillDevices() { printTasks.stopRetryWorker(); }
     TillDevices(const TillDevices&) = delete;

@@ -13,6 +13,10 @@ struct NetTimeouts {
     // a second or two even while cutting, so ten seconds without progress
     // means paper out, a jam or a dead link, never a slow ticket.
     std::chrono::milliseconds sendStall{10000};
+    // A printer asked to confirm tickets answers once they have printed:
+    // seconds for a printer that can print. One that says nothing on the
+    // link for this long (neither the answer nor a status) is not going to.
+    std::chrono::milliseconds confirmation{120000};
 };
 
 } // namespace kovra

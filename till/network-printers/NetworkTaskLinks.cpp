@@ -37,6 +37,8 @@ std::optional<PrinterCondition> NetworkTaskLinks::afterTicket(const std::string&
 }
 
 PrinterCondition NetworkTaskLinks::probe(const std::string& address) {
+    if (const std::optional<PrinterCondition> onLink = m_links.askAwaitingPrinter(address, statusTimeout))
+        return onLink->answered ? *onLink : PrinterCondition::unreachable();
     PrinterCondition condition = probePrinter(m_network, address, m_timeouts, statusTimeout);
     if (condition.answered)
         return condition;

@@ -20,6 +20,13 @@ public:
     void closeTaskLinks() override { m_links.closeTaskLinks(); }
     std::optional<PrinterCondition> afterTicket(const std::string& address) override;
     PrinterCondition probe(const std::string& address) override;
+    bool askForConfirmation(const std::string& address, std::int64_t ticket) override {
+        return m_links.askForConfirmation(address, ticket);
+    }
+    bool awaitsConfirmation(const std::string& address) override {
+        return m_links.awaitsConfirmation(address);
+    }
+    std::vector<TicketConfirmation> takeConfirmations() override { return m_links.takeConfirmations(); }
 
 private:
     // Whether a printer is worth asking after a ticket: one that answered no

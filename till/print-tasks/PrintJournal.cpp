@@ -430,6 +430,36 @@ void PrintJournal::holdUnconfirmed(const std::string& printer) {
     });
 }
 
+void PrintJournal::confirmPrinted(std::span<const std::int64_t> ids) {
+    if (ids.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        durable(false);
+        SqliteStatement update(
+            *m_database,
+            "UPDATE tickets SET state = 'printed', last_error = '', changed_ms = ? WHERE id IN " +
+                idList(ids) + " AND state IN ('sending', 'sent')");
+        update.bind(1, nowMs()).run();
+    });
+}
+
+void PrintJournal::holdUnconfirmedTickets(std::span<const std::int64_t> ids, std::string_view why) {
+    if (ids.empty())
+        return;
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    write([&] {
+        durable(false);
+        SqliteStatement update(*m_database,
+                               "UPDATE tickets SET state = 'held', last_error = ?, changed_ms = ? "
+                               "WHERE id IN " +
+                                   idList(ids) + " AND state IN ('sending', 'sent')");
+        update.bind(1, why).bind(2, nowMs()).run();
+    });
+}
+
 template <typename Bind>
 std::vector<JournalTicket> PrintJournal::selectTickets(std::string_view condition, Bind bind) {
     const std::lock_guard lock(m_mutex);

@@ -81,6 +81,13 @@ public:
     // sending → held for them instead: the printer went away meanwhile (a
     // power cycle empties its buffer), so only the cashier can tell.
     void holdUnconfirmed(const std::string& printer);
+    // Sending or sent → printed: the printer (its process ID answer) or the
+    // spooler (its job completed) confirmed these tickets.
+    void confirmPrinted(std::span<const std::int64_t> ids);
+    // Sending or sent → held, saying why: the confirmation can no longer come
+    // (the printer's link ended, the spooler's job was cancelled), so only
+    // the cashier can tell whether they printed.
+    void holdUnconfirmedTickets(std::span<const std::int64_t> ids, std::string_view why);
 
     std::optional<JournalTicket> ticket(std::int64_t id);
     // What the retry worker sends, oldest first (of one printer when

@@ -4,9 +4,12 @@
 #include "till/print-tasks/PrintJournal.h"
 #include "till/print-tasks/PrintTaskRunner.h"
 #include "till/print-tasks/PrinterHealth.h"
+#include "till/print-tasks/SpoolerJobConfirmations.h"
 #include "till/print-tasks/TaskLinkOutput.h"
+#include "till/print-tasks/TicketConfirmation.h"
 #include "till/printer/DeviceLock.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace kovra {
@@ -17,6 +20,20 @@ namespace {
 // DeviceLock for one operation (and gives it up while a dialog is open), so a short poll
 // costs nothing and keeps the wait interruptible.
 constexpr std::chrono::milliseconds lockPollInterval{20};
+
+// Whether the printer may have lost what it held: it did not answer, or
+// cannot be told from one that was not reached. A printer out of paper or
+// with its cover open reports itself offline too, and still holds the
+// tickets it will print once the cashier has seen to it.
+bool wentAway(const PrinterCondition& condition) {
+    if (!condition.answered)
+        return true;
+    if (condition.online)
+        return false;
+    return std::none_of(condition.reasons.begin(), condition.reasons.end(), [](const std::string& reason) {
+        return reason == "media-empty" || reason == "cover-open";
+    });
+}
 
 } // namespace
 
@@ -76,6 +93,7 @@ void PrintTaskRetryWorker::retryLoop(std::stop_token stop) {
             const std::lock_guard lock(m_sleepMutex);
             woken = std::exchange(m_woken, false);
         }
+        confirmTickets();
         pollTroubledPrinters(stop);
         if (sinceLastPass >= m_interval || woken) {
             sinceLastPass = std::chrono::milliseconds::zero();
@@ -90,6 +108,16 @@ void PrintTaskRetryWorker::runPass() {
 
 void PrintTaskRetryWorker::pollTroubledPrinters() {
     pollTroubledPrinters(std::stop_token{});
+}
+
+void PrintTaskRetryWorker::confirmTickets() {
+    try {
+        applyTicketConfirmations(m_journal, m_health, m_links.takeConfirmations());
+        if (m_spoolerJobs)
+            applyTicketConfirmations(m_journal, m_health, m_spoolerJobs->takeConfirmations());
+    } catch (const std::exception& error) {
+        diagnostic("print-task", std::string("taking the printers' confirmations failed: ") + error.what());
+    }
 }
 
 void PrintTaskRetryWorker::runPass(std::stop_token stop) {
@@ -117,10 +145,14 @@ void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
                 continue;
             }
             const PrinterCondition condition = m_links.probe(*address);
-            if (!condition.answered || !condition.online)
+            // What the printer answered on its link while asked comes first:
+            // a link that ended holds its tickets before "ready" could
+            // count them as printed.
+            confirmTickets();
+            if (wentAway(condition))
                 m_journal.holdUnconfirmed(printer);
-            else if (condition.readyToPrint())
-                m_journal.confirmUnconfirmed(printer);
+            else if (condition.readyToPrint() && !m_links.awaitsConfirmation(*address))
+                m_journal.confirmUnconfirmed(printer); // a printer that tells no more than "ready"
             m_health.update(printer, condition);
             if (condition.readyToPrint() && !sendPrinter(printer, stop))
                 return;

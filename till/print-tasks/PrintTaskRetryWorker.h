@@ -15,6 +15,7 @@ class DeviceLock;
 class PrintJournal;
 class PrinterHealth;
 class PrintTaskRunner;
+class SpoolerJobConfirmations;
 class TaskLinkOutput;
 
 // The one thread that sends the journal's waiting tickets again: a pass
@@ -22,8 +23,9 @@ class TaskLinkOutput;
 // order until one cannot go, so a printer that stays away costs one attempt
 // per pass and holds back no other. Between passes it asks every network
 // printer that said it cannot print how it is (every 2.5 seconds), and
-// sends its tickets as soon as it can print again. The page's thread is
-// never lent to the loop.
+// sends its tickets as soon as it can print again. As often, it takes the
+// printers' confirmations of tickets printed. The page's thread is never
+// lent to the loop.
 //
 // Sending runs under the DeviceLock and the runner's run lock: the printer
 // entries and spooler printers are those the page's printing functions use
@@ -59,6 +61,12 @@ public:
     // Asks the printers that cannot print how they are, as the thread does
     // between passes.
     void pollTroubledPrinters();
+    // Takes what the printers said of the tickets they were to confirm (as
+    // the thread does every poll interval); under neither lock, for the
+    // answer may come long after the page's call.
+    void confirmTickets();
+    // Whose spooler jobs confirmTickets() follows too; null for none.
+    void setSpoolerJobs(SpoolerJobConfirmations* jobs) { m_spoolerJobs = jobs; }
 
 private:
     using SendLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
@@ -78,6 +86,7 @@ private:
     PrinterHealth& m_health;
     TaskLinkOutput& m_links;
     DeviceLock& m_deviceLock;
+    SpoolerJobConfirmations* m_spoolerJobs = nullptr;
     const std::chrono::milliseconds m_interval;
     const std::chrono::milliseconds m_pollInterval;
     mutable std::mutex m_lifecycleMutex;

@@ -5,6 +5,8 @@
 #include "till/print-task-documents/PrintTaskDocument.h"
 #include "till/print-tasks/PrintJournal.h"
 #include "till/print-tasks/PrinterHealth.h"
+#include "till/print-tasks/ProcessIdConfirmation.h"
+#include "till/print-tasks/SpoolerJobConfirmations.h"
 #include "till/print-tasks/TaskContentRenderer.h"
 #include "till/print-tasks/TaskOutput.h"
 #include "till/printer/PrinterRegistry.h"
@@ -172,6 +174,11 @@ bool PrintTaskRunner::sendTicket(const JournalTicket& ticket) {
         m_journal.noteUnconfirmed(ticket.id, outcome.error);
         m_health.update(ticket.printer, outcome.condition);
         return false;
+    case SendOutcome::AwaitingConfirmation:
+        // Stays sending, with nothing for the cashier: the printer will say
+        // when it has printed it, and the retry worker hears it.
+        m_health.update(ticket.printer, outcome.condition);
+        return true;
     case SendOutcome::Sent:
     case SendOutcome::Printed:
         m_journal.finish(ticket.id,
@@ -198,7 +205,12 @@ SendOutcome PrintTaskRunner::sendTask(const JournalTicket& ticket) {
         diagnostic("print-task", error + "; the task waits for a retry");
         return {SendOutcome::NotReached, error, {}};
     }
-    return renderAndClose(task, target);
+    SendOutcome outcome =
+        askForProcessIdConfirmation(m_output, target, ticket.id, renderAndClose(task, target));
+    const int jobId = m_output.takeLastJobId();
+    if (m_spoolerJobs)
+        m_spoolerJobs->follow(ticket, target, jobId, outcome);
+    return outcome;
 }
 
 SendOutcome PrintTaskRunner::renderAndClose(const PrintTask& task, const TaskTarget& target) {

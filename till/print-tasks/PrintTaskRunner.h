@@ -16,6 +16,7 @@ namespace kovra {
 
 class PrintJournal;
 class PrinterHealth;
+class SpoolerJobConfirmations;
 class TaskOutput;
 
 // Runs print task documents through the print journal: every task object of
@@ -26,7 +27,8 @@ class TaskOutput;
 // that is away or cannot print holds back only its own tickets.
 //
 // The network links of one run stay open across its tickets (several tickets
-// for one address share one connection) and are closed at its end.
+// for one address share one connection) and are closed at its end, but for
+// those on which a printer is still to confirm tickets (process IDs).
 //
 // One run at a time: the page's documents and the retry worker's passes
 // share the printer entries, the spooler printers and the task links.
@@ -39,6 +41,8 @@ public:
         : m_output(output), m_journal(journal), m_health(health) {}
 
     void setKitchenOutput(KitchenTicketOutput* output) { m_kitchenOutput = output; }
+    // Who follows spooler tickets' jobs to the paper; null: none is followed.
+    void setSpoolerJobs(SpoolerJobConfirmations* jobs) { m_spoolerJobs = jobs; }
     void setReprintHeader(std::string utf8Header) { m_reprintHeader = std::move(utf8Header); }
     // How a spooler queue is, asked after each ticket handed to it (nullopt
     // when the scheduler does not say).
@@ -83,6 +87,7 @@ private:
     PrintJournal& m_journal;
     PrinterHealth& m_health;
     KitchenTicketOutput* m_kitchenOutput = nullptr;
+    SpoolerJobConfirmations* m_spoolerJobs = nullptr;
     std::string m_reprintHeader{defaultReprintHeader};
     QueueConditionSource m_queueCondition;
     std::mutex m_documentMutex;

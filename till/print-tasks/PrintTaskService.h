@@ -5,6 +5,7 @@
 #include "till/print-tasks/PrintTaskRunner.h"
 #include "till/print-tasks/PrinterHealth.h"
 #include "till/print-tasks/PrinterHealthReport.h"
+#include "till/print-tasks/SpoolerJobConfirmations.h"
 #include "till/print-tasks/TaskOutput.h"
 
 #include <chrono>
@@ -30,7 +31,10 @@ public:
                      PrintTaskTiming timing = {})
         : m_journal(std::move(journalSettings)), m_health(m_journal), m_output(printers, spooler, links),
           m_runner(m_output, m_journal, m_health), m_worker(m_runner, m_journal, m_health, links, deviceLock,
-                                                            timing.retryInterval, timing.pollInterval) {}
+                                                            timing.retryInterval, timing.pollInterval) {
+        m_runner.setSpoolerJobs(&m_spoolerJobs);
+        m_worker.setSpoolerJobs(&m_spoolerJobs);
+    }
 
     void runPrintTask(std::string_view utf8Document) { m_runner.runPrintTask(utf8Document); }
 
@@ -46,6 +50,9 @@ public:
     std::vector<std::string> waitingTasks();
     PrinterHealth& health() { return m_health; }
     PrintTaskRunner& runner() { return m_runner; }
+    // Where spooler tickets' jobs are asked after; without a source a
+    // spooler ticket stays sent once the scheduler has it.
+    SpoolerJobConfirmations& spoolerJobs() { return m_spoolerJobs; }
 
     // Who is told of printer health changes; null for no one. Set before the
     // page prints, kept for the process's life.
@@ -61,6 +68,7 @@ private:
     PrintJournal m_journal;
     PrinterHealth m_health;
     TaskOutput m_output;
+    SpoolerJobConfirmations m_spoolerJobs;
     PrintTaskRunner m_runner;
     // Last, so that the thread has ended before what it uses goes away.
     PrintTaskRetryWorker m_worker;

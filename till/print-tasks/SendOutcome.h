@@ -14,6 +14,9 @@ struct SendOutcome {
         Sent,       // handed over; the printer gives no status to confirm it
         Printed,    // handed over and the printer says it can print it
         InPrinter,  // handed over, but the printer reports it cannot print now
+        // handed over to a printer that can print it and will say when it
+        // has: the ticket stays sending until then
+        AwaitingConfirmation,
     };
     Kind kind = NotReached;
     std::string error;

@@ -61,6 +61,7 @@ void TaskOutput::closeTaskPrinter(const std::string& key) {
         return;
     session.printer->endPage();
     session.printer->endDocument();
+    m_lastJobId = session.printer->lastJobId();
     session.close();
 }
 

@@ -30,9 +30,14 @@ public:
     PrintTaskStatus::Code sendTaskOutput(const TaskTarget& target, std::string_view bytes);
     // Ends page and document and closes the key's spooler printer, if open.
     void closeTaskPrinter(const std::string& key);
+    // The spooler's job of the document closed last (0: none), once.
+    int takeLastJobId() { return std::exchange(m_lastJobId, 0); }
     void closeTaskLinks() { m_links.closeTaskLinks(); }
     std::optional<PrinterCondition> afterTicket(const TaskTarget& target) {
         return m_links.afterTicket(target.address);
+    }
+    bool askForConfirmation(const TaskTarget& target, std::int64_t ticket) {
+        return m_links.askForConfirmation(target.address, ticket);
     }
 
     // Whether a send failed since the last call: the printer may hold part of
@@ -50,6 +55,7 @@ private:
     Spooler& m_spooler;
     TaskLinkOutput& m_links;
     bool m_sendFailed = false;
+    int m_lastJobId = 0;
 };
 
 } // namespace kovra

@@ -1,0 +1,258 @@
+// Network tickets confirmed by the printer's process ID answer, against the
+// virtual printer over real loopback sockets: the page's call returns after
+// the status answer, and the retry worker hears the answer once the ticket
+// has printed, on the connection it went out on.
+#include "platform/cups/CupsSpooler.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "till/network-printers/NetworkTaskLinks.h"
+#include "till/network-printers/PrinterLinkTable.h"
+#include "till/print-tasks/PrintTaskService.h"
+#include "till/printer/DeviceLock.h"
+#include "till/virtual-printer/ListenAddress.h"
+#include "till/virtual-printer/PrinterControl.h"
+#include "till/virtual-printer/TicketFolder.h"
+#include "till/virtual-printer/TicketWriter.h"
+#include "till/virtual-printer/VirtualPrinterServer.h"
+
+#include "tests/fixtures/TestPaths.h"
+#include "tests/fixtures/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace kovra {
+namespace {
+
+using namespace std::chrono_literals;
+using test::waitFor;
+
+constexpr std::chrono::milliseconds retryInterval{200};
+constexpr std::chrono::milliseconds pollInterval{100};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class RecordedReports final : public PrinterHealthListener {
+public:
+    void printerHealthChanged(const PrinterHealthReport& report) override {
+        const std::lock_guard lock(m_mutex);
+        m_reports.push_back(report);
+    }
+    std::optional<PrinterHealthReport> last() const {
+        const std::lock_guard lock(m_mutex);
+        if (m_reports.empty())
+            return std::nullopt;
+        return m_reports.back();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<PrinterHealthReport> m_reports;
+};
+
+// The virtual printer on `address`:9100, storing each connection's bytes as
+// one ticket in its own folder.
+class VirtualNetworkPrinter {
+public:
+    explicit VirtualNetworkPrinter(const std::string& address) {
+        std::string error;
+        m_listening = m_server.listen(*vprinter::parseListenAddress(address + ":9100"), error);
+        m_error = error;
+        if (m_listening)
+            m_loop = std::jthread([this] { m_server.run(); });
+    }
+    ~VirtualNetworkPrinter() {
+        m_server.stop();
+        if (m_loop.joinable())
+            m_loop.join();
+    }
+    bool listening() const { return m_listening; }
+    const std::string& error() const { return m_error; }
+    vprinter::PrinterControl& control() { return m_control; }
+
+    // Every stored ticket's bytes, in the order they were stored.
+    std::string storedBytes() {
+        const std::lock_guard lock(m_mutex);
+        std::string all;
+        for (unsigned number : m_stored)
+            all += readFile(m_folderPath.file(vprinter::TicketFolder::name(number) + ".bin"));
+        return all;
+    }
+    std::size_t storedCount() {
+        const std::lock_guard lock(m_mutex);
+        return m_stored.size();
+    }
+
+private:
+    test::TemporaryDirectory m_folderPath;
+    vprinter::TicketFolder m_folder{m_folderPath.path(), 576};
+    std::mutex m_mutex;
+    std::vector<unsigned> m_stored;
+    vprinter::TicketWriter m_writer{m_folder, 1,
+                                    [this](const vprinter::StoredTicket& ticket) {
+                                        const std::lock_guard lock(m_mutex);
+                                        m_stored.push_back(ticket.number);
+                                    },
+                                    [](const std::string&) {}};
+    vprinter::PrinterControl m_control{vprinter::PrinterState{}};
+    vprinter::VirtualPrinterServer m_server{m_writer, vprinter::ServerLimits{}, m_control};
+    std::jthread m_loop;
+    bool m_listening = false;
+    std::string m_error;
+};
+
+class ProcessIdConfirmationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(printer.listening()) << printer.error();
+        service.setHealthListener(&reports);
+    }
+    void TearDown() override { service.stopRetryWorker(); }
+
+    void useKitchenProfile(const std::string& status) {
+        profiles.write("8007M.ini", "[cut]\ncmd=29,86,0\n" + status);
+        printers.reloadKitchenProfile();
+    }
+    std::int64_t printTicket(const std::string& text) {
+        service.runPrintTask(R"({"printerName":"","ipaddress":")" + std::string(address) +
+                             R"(","printerType":3,"printerModel":"","contents":[{"type":0,"content":")" +
+                             text + R"(","remark":8},{"type":1,"content":"","remark":1}]})");
+        return ++tickets;
+    }
+    TicketState stateOf(std::int64_t id) { return service.journal().ticket(id).value().state; }
+
+    static constexpr char address[] = "127.0.0.191";
+    const std::string printerKey = networkPrinterKey(address);
+    VirtualNetworkPrinter printer{address};
+    test::TemporaryDirectory profiles;
+    CupsSpooler spooler;
+    PrinterRegistry printers{ProfileDirectory(profiles.path())};
+    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
+    NetworkTaskLinks links{linkTable, PosixTcpNetwork::shared()};
+    DeviceLock deviceLock;
+    test::TemporaryDirectory journalFolder;
+    RecordedReports reports;
+    PrintTaskService service{printers,
+                             spooler,
+                             links,
+                             deviceLock,
+                             PrintJournal::Settings{.path = journalFolder.path() + "/print-journal.db"},
+                             PrintTaskTiming{retryInterval, pollInterval}};
+    std::int64_t tickets = 0;
+};
+
+TEST_F(ProcessIdConfirmationTest, AReadyPrinterConfirmsTheTicketOnceItHasPrinted) {
+    useKitchenProfile("[status]\nprocessId=1\n");
+    const std::int64_t id = printTicket("ready");
+    // The call returned on the status answer; the ticket waits for the answer.
+    EXPECT_EQ(stateOf(id), TicketState::Sending);
+    EXPECT_TRUE(links.awaitsConfirmation(address));
+    EXPECT_TRUE(service.journal().undecided(printerKey).empty()); // nothing for the cashier
+    service.startRetryWorker();
+    ASSERT_TRUE(waitFor([&] { return stateOf(id) == TicketState::Printed; }));
+    ASSERT_TRUE(waitFor([&] { return printer.storedCount() == 1; })); // the kept link closed
+    EXPECT_EQ(linkTable.openLinkCount(), 0u);
+    EXPECT_EQ(occurrences(printer.storedBytes(), "ready"), 1u);
+}
+
+TEST_F(ProcessIdConfirmationTest, WithoutTheProfileKeyTheReadyStatusStillCountsAsPrinted) {
+    useKitchenProfile("");
+    const std::int64_t id = printTicket("plain");
+    EXPECT_EQ(stateOf(id), TicketState::Printed);
+    EXPECT_FALSE(links.awaitsConfirmation(address));
+    EXPECT_EQ(linkTable.openLinkCount(), 0u);
+}
+
+TEST_F(ProcessIdConfirmationTest, OutOfPaperTheTicketWaitsUnconfirmedAndPrintsOnceThePaperIsIn) {
+    useKitchenProfile("[status]\nprocessId=1\n");
+    ASSERT_TRUE(printer.control().change("paper=out"));
+    const std::int64_t id = printTicket("paper");
+    EXPECT_EQ(stateOf(id), TicketState::Sending);
+    const std::optional<PrinterHealthReport> report = reports.last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->waiting, 1);
+    ASSERT_EQ(report->tickets.size(), 1u);
+    EXPECT_EQ(report->tickets[0].state, "sending");
+
+    service.startRetryWorker();
+    // Polled on the ticket's own link, which neither the poll nor an
+    // answer-less pass closes; the ticket is not counted as printed.
+    std::this_thread::sleep_for(5 * pollInterval);
+    EXPECT_EQ(stateOf(id), TicketState::Sending);
+    EXPECT_TRUE(links.awaitsConfirmation(address));
+
+    ASSERT_TRUE(printer.control().change("paper=ok"));
+    ASSERT_TRUE(waitFor([&] { return stateOf(id) == TicketState::Printed; }));
+    // Stored once its connection closed: the link is not kept past the answer.
+    ASSERT_TRUE(waitFor([&] { return occurrences(printer.storedBytes(), "paper") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return reports.last() && reports.last()->waiting == 0; }));
+    std::this_thread::sleep_for(3 * retryInterval); // passes with nothing left to print
+    EXPECT_EQ(occurrences(printer.storedBytes(), "paper"), 1u);
+    EXPECT_EQ(stateOf(id), TicketState::Printed);
+}
+
+TEST_F(ProcessIdConfirmationTest, APowerCycleBeforeTheAnswerHoldsTheTicketForTheCashier) {
+    useKitchenProfile("[status]\nprocessId=1\n");
+    ASSERT_TRUE(printer.control().change("paper=out"));
+    const std::int64_t id = printTicket("lost");
+    service.startRetryWorker();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(printer.control().powerCycle(5s)); // switched on with paper
+    ASSERT_TRUE(waitFor([&] { return stateOf(id) == TicketState::Held; }));
+    std::this_thread::sleep_for(3 * retryInterval);
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(stateOf(id), TicketState::Held) << stderrText;
+    EXPECT_FALSE(links.awaitsConfirmation(address));
+}
+
+TEST_F(ProcessIdConfirmationTest, TicketsThatWaitedBehindAnUnconfirmedOnePrintOnceEach) {
+    useKitchenProfile("[status]\nprocessId=1\n");
+    ASSERT_TRUE(printer.control().change("paper=out"));
+    const std::int64_t first = printTicket("first");
+    // The printer is troubled: the next ticket waits in the journal.
+    const std::int64_t second = printTicket("second");
+    EXPECT_EQ(stateOf(second), TicketState::Waiting);
+    service.startRetryWorker();
+    ASSERT_TRUE(printer.control().change("paper=ok"));
+    ASSERT_TRUE(waitFor(
+        [&] { return stateOf(first) == TicketState::Printed && stateOf(second) == TicketState::Printed; }));
+    ASSERT_TRUE(waitFor([&] { return occurrences(printer.storedBytes(), "second") == 1; }));
+    std::this_thread::sleep_for(3 * retryInterval);
+    const std::string bytes = printer.storedBytes();
+    EXPECT_EQ(occurrences(bytes, "first"), 1u);
+    EXPECT_EQ(occurrences(bytes, "second"), 1u);
+    EXPECT_EQ(linkTable.openLinkCount(), 0u);
+}
+
+// Without process IDs the ready status after the paper came back is the
+// confirmation; a printer that reports itself offline for its paper end has
+// not gone away, so its ticket is not held meanwhile.
+TEST_F(ProcessIdConfirmationTest, WithoutProcessIdsAPaperEndTicketIsConfirmedByTheReadyStatus) {
+    useKitchenProfile("");
+    ASSERT_TRUE(printer.control().change("paper=out"));
+    const std::int64_t id = printTicket("status");
+    service.startRetryWorker();
+    std::this_thread::sleep_for(5 * pollInterval);
+    EXPECT_EQ(stateOf(id), TicketState::Sending);
+    ASSERT_TRUE(printer.control().change("paper=ok"));
+    ASSERT_TRUE(waitFor([&] { return stateOf(id) == TicketState::Printed; }));
+}
+
+} // namespace
+} // namespace kovra
