@@ -4,6 +4,7 @@
 #include "platform/system/Diagnostics.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +49,14 @@ SqliteLogKeeper::~SqliteLogKeeper() {
     m_thread.join();
 }
 
+void SqliteLogKeeper::expectCommit() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_commitExpected = true;
+    }
+    m_changed.notify_all();
+}
+
 std::uint64_t SqliteLogKeeper::committed() {
     std::uint64_t number = 0;
     {
@@ -79,12 +88,18 @@ void SqliteLogKeeper::run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_changed.wait(lock, [this] {
-            return m_stopping || m_checkpointDue || (m_onDisk < m_committed && m_error.empty());
+            return m_stopping || m_checkpointDue || m_commitExpected ||
+                   (m_onDisk < m_committed && m_error.empty());
         });
         // Syncs first: a writer waits for them. Those asked for before the
         // end are still made.
         if (m_onDisk < m_committed && m_error.empty()) {
+            m_commitExpected = false;
             syncLog(lock);
+            continue;
+        }
+        if (m_commitExpected) {
+            lookOutForCommit(lock);
             continue;
         }
         if (m_stopping)
@@ -94,6 +109,18 @@ void SqliteLogKeeper::run() {
         checkpoint();
         lock.lock();
     }
+}
+
+void SqliteLogKeeper::lookOutForCommit(std::unique_lock<std::mutex>& lock) {
+    m_commitExpected = false;
+    const std::uint64_t seen = m_committed;
+    lock.unlock();
+    // Longer than a commit takes to write; a commit that does not come (its
+    // writer failed) costs no more than this.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    while (m_committed.load() == seen && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    lock.lock();
 }
 
 void SqliteLogKeeper::syncLog(std::unique_lock<std::mutex>& lock) {

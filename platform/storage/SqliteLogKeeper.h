@@ -2,6 +2,7 @@
 
 #include "platform/system/UniqueFd.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -42,6 +43,11 @@ public:
     SqliteLogKeeper(const SqliteLogKeeper&) = delete;
     SqliteLogKeeper& operator=(const SqliteLogKeeper&) = delete;
 
+    // A commit made without waiting for the disk is about to be written:
+    // the thread gets up now (a sleeping thread takes tens of microseconds to
+    // run again) and looks out for it for a moment, so that its sync begins
+    // as soon as the commit is written.
+    void expectCommit();
     // A commit made without waiting for the disk has been written to the
     // log; its number, for waitOnDisk().
     std::uint64_t committed();
@@ -56,6 +62,7 @@ public:
 
 private:
     void run();
+    void lookOutForCommit(std::unique_lock<std::mutex>& lock);
     void syncLog(std::unique_lock<std::mutex>& lock);
     void checkpoint();
     void reserveLog();
@@ -69,10 +76,12 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::uint64_t m_committed = 0;
+    // Also read unlocked by the thread looking out for a commit.
+    std::atomic<std::uint64_t> m_committed = 0;
     std::uint64_t m_onDisk = 0;
     std::string m_error;
     bool m_checkpointDue = false;
+    bool m_commitExpected = false;
     bool m_stopping = false;
     std::thread m_thread;
 };

@@ -367,6 +367,8 @@ PrintJournal::Added PrintJournal::addBeforeDisk(std::span<const NewTicket> ticke
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     Added added;
+    if (m_logKeeper)
+        m_logKeeper->expectCommit();
     added.ids = write([&] {
         // Without a keeper (a journal in memory) there is no disk to wait for.
         durable(!m_logKeeper);
