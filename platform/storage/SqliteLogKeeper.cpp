@@ -68,6 +68,12 @@ std::uint64_t SqliteLogKeeper::committed() {
 }
 
 std::string SqliteLogKeeper::waitOnDisk(std::uint64_t number) {
+    // A sync on its way ends within a few hundred microseconds: the writer
+    // looks out for it rather than sleeping, which would add the time a
+    // sleeping thread takes to run again.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(500);
+    while (m_onDisk.load() < number && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [&] { return m_onDisk >= number || !m_error.empty(); });
     return m_onDisk >= number ? std::string() : m_error;

@@ -76,9 +76,9 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    // Also read unlocked by the thread looking out for a commit.
+    // Both also read unlocked, by a thread looking out for the other's step.
     std::atomic<std::uint64_t> m_committed = 0;
-    std::uint64_t m_onDisk = 0;
+    std::atomic<std::uint64_t> m_onDisk = 0;
     std::string m_error;
     bool m_checkpointDue = false;
     bool m_commitExpected = false;
