@@ -1,6 +1,7 @@
 #include "platform/storage/SqliteDatabase.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace kovra {
 
@@ -22,6 +23,23 @@ bool SqliteError::damagedFile() const {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+namespace {
+
+// About five seconds in all, as sqlite3_busy_timeout(5000) would wait; but
+// where SQLite's own handler sleeps a millisecond at once and longer after,
+// this one looks again every 25 µs for the first few milliseconds: a commit
+// holds the lock for about one sync of the disk, often much less.
+int retryWhileBusy(void*, int attempts) {
+    constexpr int promptAttempts = 200;
+    constexpr int slowAttempts = 1000;
+    if (attempts >= promptAttempts + slowAttempts)
+        return 0;
+    usleep(attempts < promptAttempts ? 25 : 5000);
+    return 1;
+}
+
+} // namespace
+
 SqliteDatabase::SqliteDatabase(const std::string& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     const int status = sqlite3_open_v2(path.c_str(), &m_handle, flags, nullptr);
@@ -32,11 +50,12 @@ SqliteDatabase::SqliteDatabase(const std::string& path) {
         throw SqliteError(status, "cannot open " + path + ": " + message);
     }
     sqlite3_extended_result_codes(m_handle, 1);
-    // Another process of the till may hold the write lock for a moment.
-    sqlite3_busy_timeout(m_handle, 5000);
+    // Another connection may hold the write lock for a moment.
+    sqlite3_busy_handler(m_handle, retryWhileBusy, nullptr);
 }
 
 SqliteDatabase::~SqliteDatabase() {
+    m_reused.clear();
     sqlite3_close_v2(m_handle);
 }
 
@@ -54,6 +73,13 @@ void SqliteDatabase::execute(std::string_view sql) {
     }
 }
 
+SqliteDatabase::Reused SqliteDatabase::reuse(std::string_view sql) {
+    auto found = m_reused.find(sql);
+    if (found == m_reused.end())
+        found = m_reused.emplace(std::string(sql), std::make_unique<SqliteStatement>(*this, sql)).first;
+    return Reused(*found->second);
+}
+
 std::optional<std::string> SqliteDatabase::queryText(std::string_view sql) {
     SqliteStatement statement(*this, sql);
     if (!statement.step())
@@ -67,6 +93,20 @@ std::int64_t SqliteDatabase::changes() const {
 
 std::int64_t SqliteDatabase::lastInsertId() const {
     return sqlite3_last_insert_rowid(m_handle);
+}
+
+void SqliteDatabase::onCommit(CommitHook hook) {
+    // Kept where SQLite's pointer to it stays valid for the connection's life.
+    m_commitHook = std::make_unique<CommitHook>(std::move(hook));
+    sqlite3_wal_hook(
+        m_handle,
+        [](void* hook, sqlite3* handle, const char* database, int logFrames) {
+            // A busy checkpoint (another one runs) is no failure of the commit.
+            if ((*static_cast<CommitHook*>(hook))(logFrames))
+                sqlite3_wal_checkpoint_v2(handle, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return SQLITE_OK;
+        },
+        m_commitHook.get());
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& database, std::string_view sql) : m_database(database) {
@@ -120,6 +160,11 @@ void SqliteStatement::run() {
     sqlite3_reset(m_statement);
 }
 
+void SqliteStatement::reset() {
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
 std::int64_t SqliteStatement::integer(int column) const {
     return sqlite3_column_int64(m_statement, column);
 }
@@ -132,7 +177,7 @@ std::string SqliteStatement::text(int column) const {
 }
 
 SqliteTransaction::SqliteTransaction(SqliteDatabase& database) : m_database(database) {
-    m_database.execute("BEGIN IMMEDIATE");
+    m_database.reuse("BEGIN IMMEDIATE")->run();
 }
 
 SqliteTransaction::~SqliteTransaction() {
@@ -146,7 +191,7 @@ SqliteTransaction::~SqliteTransaction() {
 }
 
 void SqliteTransaction::commit() {
-    m_database.execute("COMMIT");
+    m_database.reuse("COMMIT")->run();
     m_done = true;
 }
 

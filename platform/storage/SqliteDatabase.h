@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -45,6 +48,8 @@ public:
     bool step();
     // Runs a statement that returns no rows; it can then be bound and run again.
     void run();
+    // Back to its start, without its values.
+    void reset();
 
     std::int64_t integer(int column) const;
     std::string text(int column) const;
@@ -64,16 +69,40 @@ public:
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     void execute(std::string_view sql);
+    // A statement prepared once for the connection's life (a page call's
+    // statements would otherwise be parsed again on every call), reset when
+    // the handle goes: a statement left on a row would hold its read
+    // transaction open.
+    class Reused {
+    public:
+        explicit Reused(SqliteStatement& statement) : m_statement(statement) {}
+        ~Reused() { m_statement.reset(); }
+        Reused(const Reused&) = delete;
+        Reused& operator=(const Reused&) = delete;
+        SqliteStatement* operator->() { return &m_statement; }
+        SqliteStatement& operator*() { return m_statement; }
+
+    private:
+        SqliteStatement& m_statement;
+    };
+    Reused reuse(std::string_view sql);
     // The first column of the first row, as text; nullopt without a row.
     std::optional<std::string> queryText(std::string_view sql);
     std::int64_t changes() const;
     std::int64_t lastInsertId() const;
+    // Called after each commit of this connection with the frames the
+    // write-ahead log then holds. The connection then checkpoints by itself
+    // only when the hook returns true: the caller has taken that over.
+    using CommitHook = std::function<bool(int logFrames)>;
+    void onCommit(CommitHook hook);
 
     [[noreturn]] void fail(int code, std::string_view doing) const;
     sqlite3* handle() { return m_handle; }
 
 private:
     sqlite3* m_handle = nullptr;
+    std::unique_ptr<CommitHook> m_commitHook;
+    std::map<std::string, std::unique_ptr<SqliteStatement>, std::less<>> m_reused;
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when left without commit().

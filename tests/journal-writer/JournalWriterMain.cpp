@@ -2,7 +2,9 @@
 // killed, and says on standard output what the journal has confirmed:
 //
 //   opened               once the journal is open and has taken over
-//   added ID...          after add() returned
+//   added ID...          after add() returned, or after addBeforeDisk()
+//                        and its wait for the disk: the page's printTask,
+//                        whose tickets go out while their commit syncs
 //   claimed ID           after claim() returned true
 //   finished ID STATE    after finish() (printed, sent) or giveBack() (waiting)
 //
@@ -24,6 +26,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,32 +67,70 @@ std::vector<JournalTicket> ticketsToSend(PrintJournal& journal) {
     return tickets;
 }
 
+void finishAtRandom(PrintJournal& journal, std::int64_t id, std::mt19937& random) {
+    switch (std::uniform_int_distribution(0, 3)(random)) {
+    case 0:
+        journal.giveBack(id, "connection reset", std::uniform_int_distribution(0, 1)(random) == 1);
+        say("finished " + std::to_string(id) + " waiting");
+        break;
+    case 1:
+        journal.finish(id, TicketState::Sent);
+        say("finished " + std::to_string(id) + " sent");
+        break;
+    default:
+        journal.finish(id, TicketState::Printed);
+        say("finished " + std::to_string(id) + " printed");
+    }
+}
+
 void send(PrintJournal& journal, const JournalTicket& ticket, std::mt19937& random) {
     if (!journal.claim(ticket.id))
         return;
     say("claimed " + std::to_string(ticket.id));
     // The bytes on their way to the printer: a kill often lands here.
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution(0, 3000)(random)));
-    switch (std::uniform_int_distribution(0, 3)(random)) {
-    case 0:
-        journal.giveBack(ticket.id, "connection reset", std::uniform_int_distribution(0, 1)(random) == 1);
-        say("finished " + std::to_string(ticket.id) + " waiting");
-        break;
-    case 1:
-        journal.finish(ticket.id, TicketState::Sent);
-        say("finished " + std::to_string(ticket.id) + " sent");
-        break;
-    default:
-        journal.finish(ticket.id, TicketState::Printed);
-        say("finished " + std::to_string(ticket.id) + " printed");
+    finishAtRandom(journal, ticket.id, random);
+}
+
+std::string addedLine(const std::vector<std::int64_t>& ids) {
+    std::string line = "added";
+    for (std::int64_t id : ids)
+        line += " " + std::to_string(id);
+    return line;
+}
+
+// As the page's printTask to a printer with nothing waiting: the batch is
+// added already claimed and sent while its commit is on its way to the
+// disk; each ticket's outcome is recorded as it comes, and the call returns
+// once the commit is on the disk. A kill often lands in between.
+void addClaimedAndSendBeforeDisk(PrintJournal& journal, std::mt19937& random) {
+    std::vector<NewTicket> batch = batchOf(random);
+    for (NewTicket& ticket : batch) {
+        ticket.kind = TicketKind::Task;
+        ticket.sendNow = true;
     }
+    PrintJournal::Added added = journal.addBeforeDisk(batch);
+    std::vector<std::int64_t> finished;
+    for (std::int64_t id : added.ids) {
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution(0, 1500)(random)));
+        // Said only once the call has returned, below: until then the
+        // ticket is not the writer's to promise.
+        journal.finish(id, TicketState::Printed);
+        finished.push_back(id);
+    }
+    added.onDisk.wait();
+    say(addedLine(added.ids));
+    for (std::int64_t id : finished)
+        say("finished " + std::to_string(id) + " printed");
 }
 
 void addAndSendSome(PrintJournal& journal, std::mt19937& random) {
-    std::string added = "added";
-    for (std::int64_t id : journal.add(batchOf(random)))
-        added += " " + std::to_string(id);
-    say(added);
+    if (std::uniform_int_distribution(0, 2)(random) == 0) {
+        addClaimedAndSendBeforeDisk(journal, random);
+        return;
+    }
+    say(addedLine(journal.add(batchOf(random))));
     // Send a few, not all: the journal keeps growing with tickets left
     // waiting for the next run to take over.
     const std::vector<JournalTicket> tickets = ticketsToSend(journal);

@@ -1,6 +1,7 @@
 #include "till/print-tasks/PrintJournal.h"
 
 #include "platform/storage/SqliteDatabase.h"
+#include "platform/storage/SqliteLogKeeper.h"
 #include "tests/fixtures/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -709,11 +710,17 @@ TEST_F(PrintJournalTest, CarriesUnfinishedTicketsIntoMemoryWhenTheDiskFillsUp) {
     ASSERT_EQ(journal.problem(), "");
 
     std::int64_t added = 0;
+    std::int64_t addedBeforeDisk = 0;
     bool claimed = false;
     {
         const NoMoreBytesOnDisk full;
         added = addOne(journal, taskFor("P"));
         claimed = journal.claim(added);
+        NewTicket claimedOnAdding = taskFor("Q");
+        claimedOnAdding.sendNow = true;
+        PrintJournal::Added early = journal.addBeforeDisk(std::span(&claimedOnAdding, 1));
+        early.onDisk.wait();
+        addedBeforeDisk = early.ids.front();
     }
     EXPECT_NE(journal.problem(), "");
     EXPECT_TRUE(claimed);
@@ -723,8 +730,51 @@ TEST_F(PrintJournalTest, CarriesUnfinishedTicketsIntoMemoryWhenTheDiskFillsUp) {
     EXPECT_EQ(stateOf(journal, sending), TicketState::Sending);
     EXPECT_EQ(stateOf(journal, held), TicketState::Held);
     EXPECT_EQ(stateOf(journal, added), TicketState::Sending);
+    EXPECT_EQ(stateOf(journal, addedBeforeDisk), TicketState::Sending);
     journal.finish(sending, TicketState::Printed);
     EXPECT_EQ(stateOf(journal, sending), TicketState::Printed);
+}
+
+// The page's path: tickets added already claimed go out while their commit
+// syncs, then what they came to is recorded and the call waits for the disk.
+void printLikeThePage(PrintJournal& journal, const NewTicket& ticket) {
+    PrintJournal::Added added = journal.addBeforeDisk(std::span(&ticket, 1));
+    journal.finish(added.ids.front(), TicketState::Printed);
+    added.onDisk.wait();
+}
+
+TEST_F(PrintJournalTest, AddsBeforeTheDiskAsAddDoesOnFileAndInMemory) {
+    for (const std::string& path : {settings().path, std::string(":memory:")}) {
+        SCOPED_TRACE(path);
+        PrintJournal journal(PrintJournal::Settings{.path = path});
+        const std::array<NewTicket, 2> tickets = {taskFor("P"), taskFor("Q")};
+        PrintJournal::Added added = journal.addBeforeDisk(tickets);
+        added.onDisk.wait();
+        ASSERT_EQ(added.ids.size(), 2U);
+        EXPECT_EQ(stateOf(journal, added.ids[0]), TicketState::Waiting);
+        EXPECT_EQ(idsOf(journal.waitingToSend()), added.ids);
+        EXPECT_EQ(journal.problem(), "");
+    }
+}
+
+TEST_F(PrintJournalTest, KeepsItsLogOneSizeWhileTicketsComeAndGo) {
+    PrintJournal journal(settings());
+    journal.waitingToSend();
+    const std::string log = settings().path + "-wal";
+    // Made its working size at once: a log that grows costs every sync more.
+    const std::uintmax_t reserved = std::filesystem::file_size(log);
+    EXPECT_GE(reserved, std::uintmax_t{SqliteLogKeeper::workingFrames} * 4096);
+
+    // Some 17 MB of log, were it never checkpointed and started over.
+    NewTicket ticket = taskFor("127.0.0.1:9100", std::string(2500, 'x'));
+    ticket.sendNow = true;
+    for (int i = 0; i < 600; ++i) {
+        printLikeThePage(journal, ticket);
+        if (i % 10 == 0)
+            addOne(journal, kitchenItemFor("127.0.0.2:9100"));
+    }
+    EXPECT_LE(std::filesystem::file_size(log), 4 * reserved);
+    EXPECT_EQ(journal.problem(), "");
 }
 
 } // namespace

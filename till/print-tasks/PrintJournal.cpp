@@ -1,6 +1,7 @@
 #include "till/print-tasks/PrintJournal.h"
 
 #include "platform/storage/SqliteDatabase.h"
+#include "platform/storage/SqliteLogKeeper.h"
 #include "platform/system/Diagnostics.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace kovra {
 
@@ -175,11 +177,12 @@ void PrintJournal::open() {
 }
 
 void PrintJournal::openFile() {
+    m_logKeeper.reset();
     m_database = std::make_unique<SqliteDatabase>(m_settings.path);
     m_durableNow = true;
     // WAL with a synchronous commit: each commit is on the disk when it returns,
     // at the cost of one fdatasync of the log, and readers never wait.
-    m_database->queryText("PRAGMA journal_mode=WAL");
+    const std::optional<std::string> mode = m_database->queryText("PRAGMA journal_mode=WAL");
     m_database->execute("PRAGMA synchronous=FULL");
     const std::optional<std::string> check = m_database->queryText("PRAGMA quick_check");
     if (check != "ok")
@@ -188,6 +191,10 @@ void PrintJournal::openFile() {
     if (m_settings.tillProcess)
         recover();
     purge();
+    if (mode == "wal") {
+        m_logKeeper = std::make_shared<SqliteLogKeeper>(m_settings.path);
+        m_database->onCommit([keeper = m_logKeeper](int logFrames) { return keeper->logHolds(logFrames); });
+    }
 }
 
 void PrintJournal::prepareSchema() {
@@ -294,6 +301,7 @@ void PrintJournal::switchToMemory(const std::string& why) {
         }
     }
     m_database = std::move(memory);
+    m_logKeeper.reset();
     m_durableNow = true;
     m_problem = "cannot write the print journal " + m_settings.path + " (" + why +
                 "): tickets still print, but do not survive a crash until the till is restarted";
@@ -321,40 +329,118 @@ auto PrintJournal::write(Work work) {
     }
 }
 
-std::vector<std::int64_t> PrintJournal::add(std::span<const NewTicket> tickets) {
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    std::vector<std::int64_t> ids = write([&] {
-        std::vector<std::int64_t> added;
-        durable(true);
-        SqliteTransaction transaction(*m_database);
-        SqliteStatement insert(
-            *m_database,
-            "INSERT INTO tickets(kind, printer, body, summary, state, attempts, owner, created_ms, "
-            "changed_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        const std::int64_t now = nowMs();
-        for (const NewTicket& ticket : tickets) {
-            insert.bind(1, kindName(ticket.kind))
-                .bind(2, ticket.printer)
-                .bindBlob(3, ticket.body)
-                .bind(4, ticket.summary)
-                .bind(5, ticket.sendNow ? "sending" : "waiting")
-                .bind(6, ticket.sendNow ? 1 : 0)
-                .bind(7, m_owner)
-                .bind(8, now)
-                .bind(9, now)
-                .run();
-            added.push_back(m_database->lastInsertId());
-        }
-        transaction.commit();
-        return added;
-    });
-    m_addsSincePurge += static_cast<int>(tickets.size());
+std::vector<std::int64_t> PrintJournal::insert(std::span<const NewTicket> tickets) {
+    std::vector<std::int64_t> added;
+    SqliteDatabase::Reused insert =
+        m_database->reuse("INSERT INTO tickets(kind, printer, body, summary, state, attempts, owner, "
+                          "created_ms, changed_ms) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const std::int64_t now = nowMs();
+    for (const NewTicket& ticket : tickets) {
+        insert->bind(1, kindName(ticket.kind))
+            .bind(2, ticket.printer)
+            .bindBlob(3, ticket.body)
+            .bind(4, ticket.summary)
+            .bind(5, ticket.sendNow ? "sending" : "waiting")
+            .bind(6, ticket.sendNow ? 1 : 0)
+            .bind(7, m_owner)
+            .bind(8, now)
+            .bind(9, now)
+            .run();
+        added.push_back(m_database->lastInsertId());
+    }
+    return added;
+}
+
+void PrintJournal::purgeNowAndThen(std::size_t added) {
+    m_addsSincePurge += static_cast<int>(added);
     if (m_addsSincePurge >= 100) {
         m_addsSincePurge = 0;
         write([&] { purge(); });
     }
+}
+
+std::vector<std::int64_t> PrintJournal::add(std::span<const NewTicket> tickets) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    std::vector<std::int64_t> ids = write([&] {
+        durable(true);
+        SqliteTransaction transaction(*m_database);
+        std::vector<std::int64_t> added = insert(tickets);
+        transaction.commit();
+        return added;
+    });
+    purgeNowAndThen(tickets.size());
     return ids;
+}
+
+PrintJournal::Added PrintJournal::addBeforeDisk(std::span<const NewTicket> tickets) {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    Added added;
+    if (m_logKeeper)
+        m_logKeeper->expectCommit();
+    added.ids = write([&] {
+        // Without a keeper (a journal in memory) there is no disk to wait for.
+        durable(!m_logKeeper);
+        SqliteTransaction transaction(*m_database);
+        std::vector<std::int64_t> ids = insert(tickets);
+        transaction.commit();
+        return ids;
+    });
+    // Numbered after the commit was written: the keeper's next sync covers it.
+    if (m_logKeeper)
+        added.onDisk = DiskWait(*this, m_logKeeper, m_logKeeper->committed());
+    purgeNowAndThen(tickets.size());
+    return added;
+}
+
+PrintJournal::DiskWait::DiskWait(PrintJournal& journal, std::shared_ptr<SqliteLogKeeper> keeper,
+                                 std::uint64_t commit)
+    : m_journal(&journal), m_keeper(std::move(keeper)), m_commit(commit) {}
+
+PrintJournal::DiskWait::DiskWait(DiskWait&& other) noexcept
+    : m_journal(std::exchange(other.m_journal, nullptr)), m_keeper(std::move(other.m_keeper)),
+      m_commit(other.m_commit) {}
+
+PrintJournal::DiskWait& PrintJournal::DiskWait::operator=(DiskWait&& other) noexcept {
+    if (this != &other) {
+        try {
+            wait();
+        } catch (const std::exception&) {
+            // As in the destructor.
+        }
+        m_journal = std::exchange(other.m_journal, nullptr);
+        m_keeper = std::move(other.m_keeper);
+        m_commit = other.m_commit;
+    }
+    return *this;
+}
+
+PrintJournal::DiskWait::~DiskWait() {
+    try {
+        wait();
+    } catch (const std::exception& error) {
+        // The journal could not even go on in memory; the caller is on its
+        // way out with an error of its own.
+        diagnostic("journal", std::string("while waiting for the disk: ") + error.what());
+    }
+}
+
+void PrintJournal::DiskWait::wait() {
+    PrintJournal* journal = std::exchange(m_journal, nullptr);
+    const std::shared_ptr<SqliteLogKeeper> keeper = std::move(m_keeper);
+    if (!journal || !keeper)
+        return;
+    const std::string error = keeper->waitOnDisk(m_commit);
+    if (!error.empty())
+        journal->diskRefused(*keeper, error);
+}
+
+void PrintJournal::diskRefused(const SqliteLogKeeper& keeper, const std::string& why) {
+    const std::lock_guard lock(m_mutex);
+    // Once for the file: the first waiter to hear of it moves the journal.
+    if (m_logKeeper.get() == &keeper && m_problem.empty())
+        switchToMemory(why);
 }
 
 bool PrintJournal::claim(std::int64_t id) {
@@ -377,9 +463,10 @@ void PrintJournal::finish(std::int64_t id, TicketState outcome) {
     ensureOpen();
     write([&] {
         durable(false);
-        SqliteStatement update(*m_database, "UPDATE tickets SET state = ?, last_error = '', changed_ms = ? "
-                                            "WHERE id = ? AND state = 'sending'");
-        update.bind(1, stateName(outcome)).bind(2, nowMs()).bind(3, id).run();
+        SqliteDatabase::Reused update =
+            m_database->reuse("UPDATE tickets SET state = ?, last_error = '', changed_ms = ? WHERE id = ? "
+                              "AND state = 'sending'");
+        update->bind(1, stateName(outcome)).bind(2, nowMs()).bind(3, id).run();
     });
 }
 
@@ -488,10 +575,11 @@ std::vector<JournalTicket> PrintJournal::waitingToSend(const std::optional<std::
 bool PrintJournal::hasWaitingToSend(const std::string& printer) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
-    SqliteStatement select(*m_database, "SELECT EXISTS(SELECT 1 FROM tickets WHERE state = 'waiting' AND "
-                                        "(kind = 'task' OR adopted) AND printer = ?)");
-    select.bind(1, printer);
-    return select.step() && select.integer(0) != 0;
+    SqliteDatabase::Reused select =
+        m_database->reuse("SELECT EXISTS(SELECT 1 FROM tickets WHERE state = "
+                          "'waiting' AND (kind = 'task' OR adopted) AND printer = ?)");
+    select->bind(1, printer);
+    return select->step() && select->integer(0) != 0;
 }
 
 std::vector<JournalTicket> PrintJournal::kitchenList() {

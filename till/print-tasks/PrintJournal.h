@@ -15,6 +15,7 @@
 namespace kovra {
 
 class SqliteDatabase;
+class SqliteLogKeeper;
 class SqliteStatement;
 
 // Every ticket the page hands over, kept in an SQLite file in the till's
@@ -27,7 +28,8 @@ class SqliteStatement;
 //   held, discarded: the cashier's to decide, and decided.
 //
 // A ticket is committed durably (WAL, synchronous commit) before the page's
-// call returns. A ticket found "sending" by a process that has since ended
+// call returns; addBeforeDisk() lets the caller send it while the commit is
+// on its way to the disk. A ticket found "sending" by a process that has since ended
 // was perhaps half printed: it goes out again whole, once, as a reprint. One
 // that waited longer than holdAfter when its process ended is held for the
 // cashier instead of printing by itself long after the meal; the wait counts
@@ -64,6 +66,33 @@ public:
     // Adds the tickets as waiting (or sending, see NewTicket::sendNow), in one
     // durable commit; their ids in order.
     std::vector<std::int64_t> add(std::span<const NewTicket> tickets);
+
+    // The way to the disk of a commit of addBeforeDisk(): wait() (or the
+    // end of the object) returns once the commit is on the disk.
+    class DiskWait {
+    public:
+        DiskWait() = default;
+        DiskWait(DiskWait&& other) noexcept;
+        DiskWait& operator=(DiskWait&& other) noexcept;
+        ~DiskWait();
+        void wait();
+
+    private:
+        friend class PrintJournal;
+        DiskWait(PrintJournal& journal, std::shared_ptr<SqliteLogKeeper> keeper, std::uint64_t commit);
+        PrintJournal* m_journal = nullptr;
+        std::shared_ptr<SqliteLogKeeper> m_keeper;
+        std::uint64_t m_commit = 0;
+    };
+    struct Added {
+        std::vector<std::int64_t> ids;
+        DiskWait onDisk;
+    };
+    // As add(), but returns once the commit is written, before it is on the
+    // disk: from then on a process killed keeps the tickets, and a power cut
+    // keeps them once onDisk.wait() has returned. The wait for the disk runs
+    // meanwhile on the journal's own thread, beside the caller's work.
+    Added addBeforeDisk(std::span<const NewTicket> tickets);
 
     // waiting → sending, for this process. False when the ticket is no longer
     // waiting (another process took it, or the cashier discarded it).
@@ -138,6 +167,11 @@ private:
     void recover();
     void purge();
     void switchToMemory(const std::string& why);
+    // The tickets' rows, in the open transaction; their ids.
+    std::vector<std::int64_t> insert(std::span<const NewTicket> tickets);
+    void purgeNowAndThen(std::size_t added);
+    // The keeper could not bring a commit to the disk.
+    void diskRefused(const SqliteLogKeeper& keeper, const std::string& why);
     template <typename Work>
     auto write(Work work);
     // Whether the next commits are on the disk when they return (FULL), or
@@ -154,6 +188,9 @@ private:
     std::string m_owner;
     mutable std::mutex m_mutex;
     std::unique_ptr<SqliteDatabase> m_database;
+    // The file's log, synced and checkpointed off the callers' threads
+    // (none for a journal in memory).
+    std::shared_ptr<SqliteLogKeeper> m_logKeeper;
     std::string m_problem;     // the journal is in memory
     std::string m_fullProblem; // unprinted tickets alone fill the bound
     int m_addsSincePurge = 0;

@@ -99,14 +99,24 @@ void PrintTaskRunner::runPrintTask(std::string_view utf8Document) {
     }
     for (NewTicket& ticket : tickets)
         ticket.sendNow = std::find(direct.begin(), direct.end(), ticket.printer) != direct.end();
-    const std::vector<std::int64_t> ids = m_journal.add(tickets);
+    // The tickets go out while their commit is on its way to the disk, and
+    // the call returns only once it is there: the page counts on a ticket
+    // only after that. Before, a process killed keeps them all the same (the
+    // commit is written) and takes them over as reprints; a power cut may
+    // lose a ticket that printed, which the page never saw succeed and which,
+    // not being in the journal, nothing prints again. A ticket is never on
+    // the disk as waiting while it may have printed: the new ones go out only
+    // as added already claimed, and a waiting one only after its claim's own
+    // durable commit.
+    PrintJournal::Added added = m_journal.addBeforeDisk(tickets);
     for (const std::string& printer : printers) {
         if (std::find(direct.begin(), direct.end(), printer) != direct.end())
-            sendClaimedTickets(printer, tickets, ids);
+            sendClaimedTickets(printer, tickets, added.ids);
         else
             sendPrinterTickets(printer);
     }
     m_output.closeTaskLinks();
+    added.onDisk.wait();
 }
 
 void PrintTaskRunner::sendClaimedTickets(const std::string& printer, const std::vector<NewTicket>& tickets,
