@@ -118,6 +118,63 @@ TEST_F(PrintTaskRetryWorkerTest, StopsPromptlyEvenFromAThreadHoldingTheDeviceLoc
     EXPECT_FALSE(worker.started());
 }
 
+// A network printer took a ticket and then said it cannot print: the ticket
+// waits in it, unconfirmed. What the printer says while it waits decides
+// whether the ticket printed by itself once the printer is well again, or
+// whether only the cashier can tell (the printer went away, and a power cycle
+// empties its buffer).
+TEST_F(PrintTaskRetryWorkerTest, AnUnconfirmedTicketIsHeldOnlyWhenItsPrinterWentAway) {
+    const std::string address = "127.0.0.9";
+    const std::string task =
+        R"({"printerName":"","ipaddress":")" + address +
+        R"(","printerType":3,"printerModel":"","printerWidth":32,"printerFlag":0,)"
+        R"("contents":[{"type":0,"content":"table 7\n","remark":0,"paraLen":0,"para":[]}]})";
+    // An ESC/POS printer reports itself offline at paper end and with its
+    // cover open (DLE EOT 1, bit 3), and still holds what it was given.
+    const PrinterCondition paperEnd{.answered = true, .online = false, .reasons = {"media-empty"}};
+    const PrinterCondition coverOpen{.answered = true, .online = false, .reasons = {"cover-open"}};
+    const PrinterCondition ready{.answered = true, .online = true, .reasons = {}};
+    struct Case {
+        const char* what;
+        bool reachableMeanwhile;
+        PrinterCondition meanwhile;
+        TicketState afterwards;
+    };
+    const Case cases[] = {
+        {"paper end, reported offline", true, paperEnd, TicketState::Printed},
+        {"cover open, reported offline", true, coverOpen, TicketState::Printed},
+        {"paper end, not offline",
+         true,
+         {.answered = true, .online = true, .reasons = {"media-empty"}},
+         TicketState::Printed},
+        {"not reached meanwhile", false, paperEnd, TicketState::Held},
+    };
+    for (const Case& c : cases) {
+        test::MemoryPrintJournal journal;
+        test::RecordingTaskLinks network;
+        TaskOutput taskOutput{printers, spooler, network};
+        PrintTaskRunner taskRunner{taskOutput, journal.journal, journal.health};
+        PrintTaskRetryWorker worker(taskRunner, journal.journal, journal.health, network, deviceLock);
+        network.setCondition(address, paperEnd);
+        taskRunner.runPrintTask(task);
+        const std::vector<std::string> troubled = journal.health.troubledPrinters();
+        ASSERT_EQ(troubled.size(), 1u) << c.what;
+        const std::vector<JournalTicket> unconfirmed = journal.journal.undecided(troubled.front());
+        ASSERT_EQ(unconfirmed.size(), 1u) << c.what;
+
+        network.setCondition(address, c.meanwhile);
+        network.setUnreachable(address, !c.reachableMeanwhile);
+        worker.pollTroubledPrinters();
+        network.setUnreachable(address, false);
+        network.setCondition(address, ready);
+        worker.pollTroubledPrinters();
+
+        EXPECT_EQ(journal.journal.ticket(unconfirmed.front().id)->state, c.afterwards) << c.what;
+        EXPECT_EQ(network.sends().size(), 1u) << c.what; // never sent by itself a second time
+        EXPECT_TRUE(journal.health.troubledPrinters().empty()) << c.what;
+    }
+}
+
 TEST_F(PrintTaskRetryWorkerTest, StartsOnlyOnce) {
     PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock, 1h);
     worker.start();

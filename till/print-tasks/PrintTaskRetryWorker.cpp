@@ -117,7 +117,11 @@ void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
                 continue;
             }
             const PrinterCondition condition = m_links.probe(*address);
-            if (!condition.answered || !condition.online)
+            // A printer that answers still holds what it was given, even
+            // while it calls itself offline (ESC/POS printers do at paper end
+            // and with the cover open); only one that went away may have lost
+            // it, and only the cashier can tell.
+            if (!condition.answered || condition == PrinterCondition::unreachable())
                 m_journal.holdUnconfirmed(printer);
             else if (condition.readyToPrint())
                 m_journal.confirmUnconfirmed(printer);
