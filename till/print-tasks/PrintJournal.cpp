@@ -207,7 +207,8 @@ void PrintJournal::recover() {
     SqliteStatement adopt(*m_database, R"(
         UPDATE tickets SET
             reprint = reprint OR state = 'sending',
-            state = CASE WHEN created_ms < ?1 THEN 'held' ELSE 'waiting' END,
+            state = CASE WHEN created_ms < ?1 OR (state = 'sending' AND last_error != '') THEN 'held'
+                         ELSE 'waiting' END,
             adopted = 1, owner = ?2, changed_ms = ?3
         WHERE owner = ?4 AND state IN ('waiting', 'sending'))");
     std::int64_t adopted = 0;

@@ -29,8 +29,10 @@ class SqliteStatement;
 // A ticket is committed durably (WAL, synchronous commit) before the page's
 // call returns. A ticket found "sending" by a process that has since ended
 // was perhaps half printed: it goes out again whole, once, as a reprint. One
-// that waited longer than holdAfter when its process ended is held for the
-// cashier instead of printing by itself long after the meal.
+// that the printer had taken whole but said it could not print yet is held
+// for the cashier instead: the printer may still print it by itself. One
+// that waited longer than holdAfter when its process ended is held too,
+// rather than printing by itself long after the meal.
 //
 // The journal never stops the till: a damaged file is moved aside and a new
 // one started; when the disk cannot take more, the journal goes on in memory
