@@ -247,12 +247,20 @@ TEST_F(PrintJournalTest, OffersWaitingTasksOldestFirstPerPrinter) {
     journal.claim(claimed);
     journal.claim(printed);
     journal.finish(printed, TicketState::Printed);
+    const std::int64_t held = addOne(journal, taskFor("C"));
+    journal.claim(held);
+    journal.noteUnconfirmed(held, "paper end");
+    journal.holdUnconfirmed("C");
+    const std::int64_t printedElsewhere = addOne(journal, taskFor("D"));
+    journal.claim(printedElsewhere);
+    journal.finish(printedElsewhere, TicketState::Printed);
 
     EXPECT_EQ(idsOf(journal.waitingToSend()), (std::vector{b1, a1, a2, b2}));
     EXPECT_EQ(idsOf(journal.waitingToSend("A")), (std::vector{a1, a2}));
     EXPECT_EQ(idsOf(journal.waitingToSend("B")), (std::vector{b1, b2}));
     EXPECT_TRUE(journal.waitingToSend("C").empty());
     EXPECT_EQ(journal.printersWaiting(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(journal.printersUnprinted(), (std::vector<std::string>{"B", "A", "C"}));
     EXPECT_EQ(journal.unprintedCount("A"), 4) << "two waiting, one sending, one kitchen item";
 }
 

@@ -175,6 +175,53 @@ TEST_F(PrintTaskRetryWorkerTest, AnUnconfirmedTicketIsHeldOnlyWhenItsPrinterWent
     }
 }
 
+// What the page's process before told of its printers died with it; the one
+// that starts tells it again from the journal and from the printers
+// themselves.
+TEST_F(PrintTaskRetryWorkerTest, AStartingProcessTellsOfThePrintersItsJournalHasTicketsFor) {
+    struct RecordingListener final : PrinterHealthListener {
+        void printerHealthChanged(const PrinterHealthReport& report) override { reports.push_back(report); }
+        std::vector<PrinterHealthReport> reports;
+    };
+    const auto addFor = [&](const std::string& printer) {
+        const NewTicket ticket{TicketKind::Task, printer, "{}", "table 7"};
+        return queue.journal.add(std::span(&ticket, 1)).front();
+    };
+    // Held for the cashier, its printer well again.
+    const std::int64_t held = addFor("127.0.0.21:9100");
+    queue.journal.claim(held);
+    queue.journal.noteUnconfirmed(held, "paper end");
+    queue.journal.holdUnconfirmed("127.0.0.21:9100");
+    // Waiting for a printer whose paper ran out.
+    addFor("127.0.0.22:9100");
+    links.setCondition("127.0.0.22", {.answered = true, .online = false, .reasons = {"media-empty"}});
+    // Waiting for a printer that prints: the next pass sends it, nobody needs to hear of it.
+    addFor("127.0.0.23:9100");
+    // Printed: nothing to tell.
+    const std::int64_t printed = addFor("127.0.0.24:9100");
+    queue.journal.claim(printed);
+    queue.journal.finish(printed, TicketState::Printed);
+
+    PrinterHealth restarted(queue.journal);
+    RecordingListener listener;
+    restarted.setListener(&listener);
+    PrintTaskRetryWorker worker(runner, queue.journal, restarted, links, deviceLock);
+    worker.restateJournalPrinters();
+
+    ASSERT_EQ(listener.reports.size(), 2u);
+    EXPECT_EQ(listener.reports[0].printer, "127.0.0.21:9100");
+    EXPECT_TRUE(listener.reports[0].condition.readyToPrint());
+    ASSERT_EQ(listener.reports[0].tickets.size(), 1u);
+    EXPECT_EQ(listener.reports[0].tickets[0].id, held);
+    EXPECT_EQ(listener.reports[1].printer, "127.0.0.22:9100");
+    EXPECT_EQ(listener.reports[1].condition.reasons, std::vector<std::string>{"media-empty"});
+    EXPECT_EQ(listener.reports[1].waiting, 1);
+    EXPECT_EQ(restarted.troubledPrinters(), std::vector<std::string>{"127.0.0.22:9100"});
+    EXPECT_TRUE(links.sends().empty()) << "telling is no printing";
+    worker.restateJournalPrinters(); // every one of them heard of by now
+    EXPECT_EQ(listener.reports.size(), 2u);
+}
+
 TEST_F(PrintTaskRetryWorkerTest, StartsOnlyOnce) {
     PrintTaskRetryWorker worker(runner, queue.journal, queue.health, links, deviceLock, 1h);
     worker.start();

@@ -471,6 +471,17 @@ std::vector<std::string> PrintJournal::printersWaiting() {
     return printers;
 }
 
+std::vector<std::string> PrintJournal::printersUnprinted() {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT printer FROM tickets WHERE state IN ('waiting', 'sending', "
+                                        "'held') GROUP BY printer ORDER BY min(id)");
+    std::vector<std::string> printers;
+    while (select.step())
+        printers.push_back(select.text(0));
+    return printers;
+}
+
 int PrintJournal::unprintedCount(const std::string& printer) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();

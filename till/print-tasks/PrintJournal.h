@@ -87,6 +87,9 @@ public:
     bool hasWaitingToSend(const std::string& printer);
     // The printers of waitingToSend, in the order of their oldest ticket.
     std::vector<std::string> printersWaiting();
+    // The printers with tickets not printed yet (waiting, sending or held),
+    // in the order of their oldest such ticket.
+    std::vector<std::string> printersUnprinted();
     // The page's kitchen list: this process's waiting kitchen items, in order.
     std::vector<JournalTicket> kitchenList();
     // Tickets of the printer not printed yet: waiting, sending or held.

@@ -69,6 +69,7 @@ void PrintTaskRetryWorker::retryLoop(std::stop_token stop) {
     // A stop request ends the loop at its next wait; a ticket being printed
     // is finished first.
     auto sinceLastPass = std::chrono::milliseconds::zero();
+    restateJournalPrinters(stop);
     while (sleepFor(m_pollInterval, stop, true)) {
         sinceLastPass += m_pollInterval;
         bool woken = false;
@@ -90,6 +91,32 @@ void PrintTaskRetryWorker::runPass() {
 
 void PrintTaskRetryWorker::pollTroubledPrinters() {
     pollTroubledPrinters(std::stop_token{});
+}
+
+void PrintTaskRetryWorker::restateJournalPrinters() {
+    restateJournalPrinters(std::stop_token{});
+}
+
+void PrintTaskRetryWorker::restateJournalPrinters(std::stop_token stop) {
+    try {
+        for (const std::string& printer : m_journal.printersUnprinted()) {
+            if (stop.stop_requested())
+                return;
+            m_health.restate(printer, conditionOf(printer));
+        }
+    } catch (const std::exception& error) {
+        diagnostic("print-task",
+                   std::string("asking the journal's printers how they are failed: ") + error.what());
+    }
+}
+
+// A spooler queue that tells nothing counts as ready: its tickets for the
+// cashier are still told of.
+PrinterCondition PrintTaskRetryWorker::conditionOf(const std::string& printer) {
+    if (const std::optional<std::string> address = networkPrinterAddress(printer))
+        return m_links.probe(*address);
+    return m_runner.queueCondition(printer).value_or(
+        PrinterCondition{.answered = true, .online = true, .reasons = {}});
 }
 
 void PrintTaskRetryWorker::runPass(std::stop_token stop) {

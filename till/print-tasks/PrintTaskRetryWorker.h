@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/printer/PrinterCondition.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -59,6 +61,11 @@ public:
     // Asks the printers that cannot print how they are, as the thread does
     // between passes.
     void pollTroubledPrinters();
+    // Asks every printer the journal has unprinted tickets for how it is and
+    // tells of those in trouble or with tickets for the cashier, as the
+    // thread does when it starts: a process that starts (again, after the
+    // page process died) knows nothing of the printers, the journal does.
+    void restateJournalPrinters();
 
 private:
     using SendLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
@@ -66,6 +73,8 @@ private:
     void retryLoop(std::stop_token stop);
     void runPass(std::stop_token stop);
     void pollTroubledPrinters(std::stop_token stop);
+    void restateJournalPrinters(std::stop_token stop);
+    PrinterCondition conditionOf(const std::string& printer);
     // Sends the printer's tickets under both locks; false when stopped first.
     bool sendPrinter(const std::string& printer, std::stop_token stop);
     std::optional<SendLocks> lockForSending(std::stop_token stop);

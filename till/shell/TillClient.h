@@ -38,6 +38,11 @@ public:
     void onPrinterHealth(std::function<void(const BridgeProtocol::PrinterHealthMessage&)> handler) {
         m_printerHealthHandler = std::move(handler);
     }
+    // Who hears that the till page's process ended: what it reported of the
+    // printers no longer holds (the next process reports them again).
+    void onPrinterHealthLost(std::function<void()> handler) {
+        m_printerHealthLostHandler = std::move(handler);
+    }
     // The cashier's answer to the notice, for the till page's print journal.
     void sendJournalAction(const BridgeProtocol::JournalAction& action);
     WebKitWebView* mainBrowser() const { return m_mainBrowser; }
@@ -69,6 +74,7 @@ private:
     bool m_closing = false;
     bool m_printTaskMessageSent = false;
     std::function<void(const BridgeProtocol::PrinterHealthMessage&)> m_printerHealthHandler;
+    std::function<void()> m_printerHealthLostHandler;
     PageReloadBackoff m_reloadBackoff;
     guint m_reloadTimer = 0;
     BrowserWindows m_windows; // main first, then popups in creation order
