@@ -70,17 +70,17 @@ public:
 private:
     using SendLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
 
-    void retryLoop(std::stop_token stop);
-    void runPass(std::stop_token stop);
-    void pollTroubledPrinters(std::stop_token stop);
-    void restateJournalPrinters(std::stop_token stop);
+    void retryLoop(const std::stop_token& stop);
+    void runPass(const std::stop_token& stop);
+    void pollTroubledPrinters(const std::stop_token& stop);
+    void restateJournalPrinters(const std::stop_token& stop);
     PrinterCondition conditionOf(const std::string& printer);
     // Sends the printer's tickets under both locks; false when stopped first.
-    bool sendPrinter(const std::string& printer, std::stop_token stop);
-    std::optional<SendLocks> lockForSending(std::stop_token stop);
+    bool sendPrinter(const std::string& printer, const std::stop_token& stop);
+    std::optional<SendLocks> lockForSending(const std::stop_token& stop);
     // Waits for `duration`, or until wake() when `wakeable`; false when
     // `stop` was requested first.
-    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop, bool wakeable);
+    bool sleepFor(std::chrono::milliseconds duration, const std::stop_token& stop, bool wakeable);
 
     PrintTaskRunner& m_runner;
     PrintJournal& m_journal;
