@@ -7,7 +7,8 @@
 # No printer needed: a virtual receipt printer listens on 127.0.0.1:9100 while
 # the till runs and keeps every ticket in run/preview/ as NNNN.bin (the bytes),
 # NNNN.png (the paper) and NNNN.txt (the text); the demo page shows the last
-# one from http://127.0.0.1:9180/last.png. Where a CUPS scheduler runs, the
+# one from http://127.0.0.1:9180/last.png, and frames its paper switch from
+# http://127.0.0.1:9180/switch to play a printer out of paper. Where a CUPS scheduler runs, the
 # spooler queue KovraPOS58 prints to it too (an existing queue of that name
 # that points elsewhere is left alone).
 set -euo pipefail

@@ -13,6 +13,7 @@ import re
 import time
 
 from kovra_session import wait_for
+from test_page_process import count_reports, kill_page_process
 from till_pages import results, wait_for_results, write_page
 
 PAPER_OUT_PRINTER = "127.0.0.131"
@@ -187,3 +188,32 @@ def test_a_notice_button_answers_once_for_the_listed_tickets_and_the_page_keeps_
 
     desktop.run(["xdotool", "type", "--delay", "50", "12"])
     wait_for(lambda: results(till).get("amount") == "12", message="the typed amount in the page")
+
+
+def test_when_the_page_process_dies_the_notice_claims_nothing_until_the_next_one_tells_again(
+        desktop, programs, page_dir, till_workdir, fake_printers):
+    printer = fake_printers(PAPER_OUT_PRINTER, status=PAPER_END_STATUS)
+    # The page prints once: loaded again after the crash, it only listens.
+    write_page(page_dir, LISTENER % {"then": ""} + 'if (getPrinterModelList().indexOf("printed") < 0) {' +
+               PRINT_TO_THE_PRINTER % {"address": PAPER_OUT_PRINTER} + "}")
+    till = programs("kovratill", page_dir=page_dir, workdir=till_workdir.path)
+    till.expect_page_process_end()
+    name = wait_for_results(till, "event", timeout=60)["event"]["detail"]["printer"]
+    till_workdir.signal("printed")
+    to_decide = lambda lines: [line for line in lines if line.endswith(" 1 to decide)")]
+    wait_for(lambda: to_decide(notice_lines(till, name)), message="the ticket to decide in the notice of %s" % name)
+    events = count_reports(till, "event")
+
+    kill_page_process(till)
+    till.wait_for_stderr("till: page process ended (crashed)")
+    wait_for(lambda: "gone" in notice_lines(till, name), message="the notice to claim nothing")
+    # The new process knows the printer only from the journal and from the
+    # printer itself: the page hears of it, and the notice shows it, again.
+    wait_for(lambda: count_reports(till, "event") > events, timeout=60, message="the page to hear again")
+    since_gone = lambda: notice_lines(till, name)[notice_lines(till, name).index("gone") + 1:]
+    wait_for(lambda: to_decide(since_gone()), message="the notice of %s again" % name)
+    assert "media-empty" in results(till)["event"]["detail"]["reasons"]
+    # The printer has the ticket: it is the cashier's to decide, never sent
+    # again by itself.
+    time.sleep(3)
+    assert printer.all_bytes().count("桌 7 红烧肉".encode("gbk")) == 1

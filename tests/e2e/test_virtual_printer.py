@@ -31,13 +31,14 @@ KITCHEN_SIZES = ["zoomIn", "zoomH", "zoomW", "", "zoomIn", "normal"]
 
 
 class VirtualPrinter:
-    """kovra-virtual-printer on PRINTER_ADDRESS:9100 (or another loopback
-    address) with its picture view on a free loopback port; its output goes to
+    """kovra-virtual-printer on PRINTER_ADDRESS:9100 (or `address`) with its
+    picture view on a free loopback port (or `view_port`); its output goes to
     files the test reads."""
 
-    def __init__(self, folder, *options, address=PRINTER_ADDRESS):
+    def __init__(self, folder, *options, address=PRINTER_ADDRESS, view_port=None):
         self.folder = str(folder)
-        self.view_port = free_loopback_port()
+        self.address = address
+        self.view_port = view_port or free_loopback_port()
         self.stdout_path = self.folder + ".stdout"
         self.stderr_path = self.folder + ".stderr"
         # In a sanitizer build it runs with the options the harness gives the
@@ -49,8 +50,7 @@ class VirtualPrinter:
                                                                 env.get("UBSAN_OPTIONS"))
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.process = subprocess.Popen(
-                [os.path.join(BUILD_DIR, "kovra-virtual-printer"), "--listen", "%s:%d" % (address,
-                                                                                             PRINTER_PORT),
+                [os.path.join(BUILD_DIR, "kovra-virtual-printer"), "--listen", "%s:%d" % (address, PRINTER_PORT),
                  "--out", self.folder, "--http", "127.0.0.1:%d" % self.view_port, "--width", "384", *options],
                 stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env)
         wait_for(lambda: self.process.poll() is not None or accepts(address, PRINTER_PORT),
@@ -101,7 +101,7 @@ class VirtualPrinter:
         return json.loads(body)
 
     def connect(self):
-        return socket.create_connection((PRINTER_ADDRESS, PRINTER_PORT), timeout=10)
+        return socket.create_connection((self.address, PRINTER_PORT), timeout=10)
 
     def stop(self):
         """Asks it to stop as a terminal would; answers its exit status."""
@@ -434,17 +434,50 @@ def test_a_power_cycle_resets_connections_loses_held_data_and_restores_the_comma
 
 @pytest.mark.parametrize("headers,expected", [
     ({"Origin": "http://evil.example"}, 403),
+    # A file: page (the demo page) or a sandboxed frame of any site.
     ({"Origin": "null"}, 403),
     ({"Origin": "http://127.0.0.1.evil.example"}, 403),
     ({"Host": "printer.evil.example"}, 403),
     ({"Origin": "http://localhost:8080"}, 200),
     ({"Origin": "http://127.0.0.1"}, 200),
+    # The printer's own switch page (GET /switch), framed by the demo page.
+    ({"Origin": "http://127.0.0.1:{view_port}"}, 200),
 ])
 def test_only_pages_of_this_machine_may_change_the_state(faulty_printer, headers, expected):
     printer = faulty_printer()
+    headers = {name: value.format(view_port=printer.view_port) for name, value in headers.items()}
     status, _ = printer.request("POST", "/state?paper=out", headers)
     assert status == expected
     assert printer.state()["paper"] == ("out" if expected == 200 else "ok")
     status, _ = printer.request("POST", "/power-cycle", headers)
     assert status == expected
     assert printer.state()["paper"] == "ok"
+
+
+def test_the_switch_page_is_served_whole_with_a_policy_that_keeps_other_sites_from_framing_it(faulty_printer):
+    printer = faulty_printer()
+    connection = http.client.HTTPConnection("127.0.0.1", printer.view_port, timeout=10)
+    try:
+        connection.request("GET", "/switch?from=demo")
+        answer = connection.getresponse()
+        page = answer.read().decode("utf-8")
+        assert answer.status == 200
+        assert answer.getheader("Content-Type") == "text/html; charset=utf-8"
+        assert int(answer.getheader("Content-Length")) == len(page.encode("utf-8"))
+        assert answer.getheader("Access-Control-Allow-Origin") is None
+        policy = [part.strip() for part in answer.getheader("Content-Security-Policy").split(";")]
+    finally:
+        connection.close()
+    # Its script asks only this view, and only when no other site frames it.
+    assert "connect-src 'self'" in policy and "default-src 'none'" in policy
+    assert "if (framedByThisMachine())" in page
+    assert page.startswith("<!DOCTYPE html>") and page.rstrip().endswith("</html>")
+    assert 'type="checkbox" id="paper-out"' in page
+    assert 'fetch("/state" + query' in page and '"?paper=" + (box.checked ? "out" : "ok")' in page
+    for words in ("缺纸 — Paper out", "纸张正常 — Paper loaded", "打印机无应答 — The printer does not answer"):
+        assert words in page
+
+    assert printer.request("HEAD", "/switch") == (200, b"")
+    # Showing it changes nothing; it is no way to change the state either.
+    assert printer.request("POST", "/switch?paper=out")[0] == 405
+    assert printer.state() == {"paper": "ok", "cover": "closed", "online": 1}

@@ -267,12 +267,20 @@ TEST_F(PrintJournalTest, OffersWaitingTasksOldestFirstPerPrinter) {
     journal.claim(claimed);
     journal.claim(printed);
     journal.finish(printed, TicketState::Printed);
+    const std::int64_t held = addOne(journal, taskFor("C"));
+    journal.claim(held);
+    journal.noteUnconfirmed(held, "paper end");
+    journal.holdUnconfirmed("C");
+    const std::int64_t printedElsewhere = addOne(journal, taskFor("D"));
+    journal.claim(printedElsewhere);
+    journal.finish(printedElsewhere, TicketState::Printed);
 
     EXPECT_EQ(idsOf(journal.waitingToSend()), (std::vector{b1, a1, a2, b2}));
     EXPECT_EQ(idsOf(journal.waitingToSend("A")), (std::vector{a1, a2}));
     EXPECT_EQ(idsOf(journal.waitingToSend("B")), (std::vector{b1, b2}));
     EXPECT_TRUE(journal.waitingToSend("C").empty());
     EXPECT_EQ(journal.printersWaiting(), (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(journal.printersUnprinted(), (std::vector<std::string>{"B", "A", "C"}));
     EXPECT_EQ(journal.unprintedCount("A"), 4) << "two waiting, one sending, one kitchen item";
 }
 
@@ -418,7 +426,8 @@ TEST_F(PrintJournalTest, GivesEachTicketToOneOfSeveralProcessesClaimingAtOnce) {
 
 // Adds a task of "P" and a kitchen item in each state an ending process can
 // leave them in; ids: waiting task, task being sent, task given back after
-// bytes went, printed task, waiting kitchen item, kitchen item being sent.
+// bytes went, printed task, waiting kitchen item, kitchen item being sent,
+// task in a printer that said it cannot print it yet.
 std::vector<std::int64_t> leaveTicketsInEveryState(PrintJournal& journal) {
     const std::int64_t waiting = addOne(journal, taskFor("P"));
     const std::int64_t sending = addOne(journal, taskFor("P"));
@@ -432,16 +441,19 @@ std::vector<std::int64_t> leaveTicketsInEveryState(PrintJournal& journal) {
     journal.claim(printed);
     journal.finish(printed, TicketState::Printed);
     journal.claim(kitchenSending);
-    return {waiting, sending, givenBack, printed, kitchenWaiting, kitchenSending};
+    const std::int64_t inPrinter = addOne(journal, taskFor("P"));
+    journal.claim(inPrinter);
+    journal.noteUnconfirmed(inPrinter, "paper end");
+    return {waiting, sending, givenBack, printed, kitchenWaiting, kitchenSending, inPrinter};
 }
 
 TEST_F(PrintJournalTest, TakesOverTheTicketsOfAProcessThatEnded) {
     OtherTill ended(settings(), leaveTicketsInEveryState);
     ended.end();
-    ASSERT_EQ(ended.ids().size(), 6u);
-    const auto [waiting, sending, givenBack, printed, kitchenWaiting, kitchenSending] =
-        std::array<std::int64_t, 6>{ended.ids()[0], ended.ids()[1], ended.ids()[2],
-                                    ended.ids()[3], ended.ids()[4], ended.ids()[5]};
+    ASSERT_EQ(ended.ids().size(), 7u);
+    const auto [waiting, sending, givenBack, printed, kitchenWaiting, kitchenSending, inPrinter] =
+        std::array<std::int64_t, 7>{ended.ids()[0], ended.ids()[1], ended.ids()[2], ended.ids()[3],
+                                    ended.ids()[4], ended.ids()[5], ended.ids()[6]};
 
     PrintJournal journal(settings());
     struct Expected {
@@ -458,6 +470,9 @@ TEST_F(PrintJournalTest, TakesOverTheTicketsOfAProcessThatEnded) {
         {printed, "printed task", TicketState::Printed, false, false},
         {kitchenWaiting, "waiting kitchen item", TicketState::Waiting, false, true},
         {kitchenSending, "kitchen item cut off while being sent", TicketState::Waiting, true, true},
+        // The printer has it whole and may print it yet: sent again by
+        // itself, it could come out twice. The cashier decides.
+        {inPrinter, "task the printer held back", TicketState::Held, true, true},
     };
     for (const Expected& e : expectations) {
         const JournalTicket ticket = *journal.ticket(e.id);
@@ -474,25 +489,25 @@ TEST_F(PrintJournalTest, TakesOverTheTicketsOfAProcessThatEnded) {
 TEST_F(PrintJournalTest, HoldsTheTicketsOfAnEndedProcessThatWaitedTooLong) {
     OtherTill ended(settings(), leaveTicketsInEveryState);
     ended.end();
-    ASSERT_EQ(ended.ids().size(), 6u);
+    ASSERT_EQ(ended.ids().size(), 7u);
     // Any ticket made before this moment counts as too old.
     std::this_thread::sleep_for(5ms);
     PrintJournal::Settings strict = settings();
     strict.holdAfter = 0min;
     PrintJournal journal(strict);
 
-    for (std::size_t index : {0u, 1u, 2u, 4u, 5u})
+    for (std::size_t index : {0u, 1u, 2u, 4u, 5u, 6u})
         EXPECT_EQ(stateName(stateOf(journal, ended.ids()[index])), "held") << "ticket #" << index;
     EXPECT_EQ(stateOf(journal, ended.ids()[3]), TicketState::Printed);
     EXPECT_TRUE(journal.ticket(ended.ids()[1])->reprint) << "cut off while being sent";
     EXPECT_TRUE(journal.waitingToSend().empty());
-    EXPECT_EQ(journal.undecided("P").size(), 3u);
+    EXPECT_EQ(journal.undecided("P").size(), 4u);
     EXPECT_EQ(journal.undecided("K").size(), 2u);
 }
 
 TEST_F(PrintJournalTest, LeavesTheTicketsOfAProcessThatStillRunsAlone) {
     OtherTill running(settings(), leaveTicketsInEveryState);
-    ASSERT_EQ(running.ids().size(), 6u);
+    ASSERT_EQ(running.ids().size(), 7u);
     PrintJournal journal(settings());
 
     EXPECT_EQ(stateOf(journal, running.ids()[1]), TicketState::Sending);

@@ -223,7 +223,8 @@ void PrintJournal::recover() {
     SqliteStatement adopt(*m_database, R"(
         UPDATE tickets SET
             reprint = reprint OR state = 'sending',
-            state = CASE WHEN max(created_ms, decided_ms) < ?1 THEN 'held' ELSE 'waiting' END,
+            state = CASE WHEN max(created_ms, decided_ms) < ?1 OR (state = 'sending' AND last_error != '')
+                         THEN 'held' ELSE 'waiting' END,
             adopted = 1, owner = ?2, changed_ms = ?3
         WHERE owner = ?4 AND state IN ('waiting', 'sending'))");
     std::int64_t adopted = 0;
@@ -592,6 +593,17 @@ std::vector<std::string> PrintJournal::printersWaiting() {
     ensureOpen();
     SqliteStatement select(*m_database, "SELECT printer FROM tickets WHERE state = 'waiting' AND "
                                         "(kind = 'task' OR adopted) GROUP BY printer ORDER BY min(id)");
+    std::vector<std::string> printers;
+    while (select.step())
+        printers.push_back(select.text(0));
+    return printers;
+}
+
+std::vector<std::string> PrintJournal::printersUnprinted() {
+    const std::lock_guard lock(m_mutex);
+    ensureOpen();
+    SqliteStatement select(*m_database, "SELECT printer FROM tickets WHERE state IN ('waiting', 'sending', "
+                                        "'held') GROUP BY printer ORDER BY min(id)");
     std::vector<std::string> printers;
     while (select.step())
         printers.push_back(select.text(0));

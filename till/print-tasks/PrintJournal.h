@@ -31,9 +31,11 @@ class SqliteStatement;
 // call returns; addBeforeDisk() lets the caller send it while the commit is
 // on its way to the disk. A ticket found "sending" by a process that has since ended
 // was perhaps half printed: it goes out again whole, once, as a reprint. One
-// that waited longer than holdAfter when its process ended is held for the
-// cashier instead of printing by itself long after the meal; the wait counts
-// from the cashier's last decision to print it again, when there is one.
+// that the printer had taken whole but said it could not print yet is held
+// for the cashier instead: the printer may still print it by itself. One
+// that waited longer than holdAfter when its process ended is held too,
+// rather than printing by itself long after the meal; the wait counts from
+// the cashier's last decision to print it again, when there is one.
 //
 // The journal never stops the till: a damaged file is moved aside and a new
 // one started; when the disk cannot take more, the journal goes on in memory
@@ -127,6 +129,9 @@ public:
     bool hasWaitingToSend(const std::string& printer);
     // The printers of waitingToSend, in the order of their oldest ticket.
     std::vector<std::string> printersWaiting();
+    // The printers with tickets not printed yet (waiting, sending or held),
+    // in the order of their oldest such ticket.
+    std::vector<std::string> printersUnprinted();
     // The page's kitchen list: this process's waiting kitchen items, in order.
     std::vector<JournalTicket> kitchenList();
     // Tickets of the printer not printed yet: waiting, sending or held.

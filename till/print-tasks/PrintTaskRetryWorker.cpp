@@ -53,7 +53,7 @@ void PrintTaskRetryWorker::start() {
     if (m_started)
         return;
     m_started = true;
-    m_thread = std::jthread([this](std::stop_token stop) { retryLoop(stop); });
+    m_thread = std::jthread([this](const std::stop_token& stop) { retryLoop(stop); });
 }
 
 void PrintTaskRetryWorker::stop() {
@@ -82,10 +82,11 @@ void PrintTaskRetryWorker::wake() {
     m_sleepWake.notify_all();
 }
 
-void PrintTaskRetryWorker::retryLoop(std::stop_token stop) {
+void PrintTaskRetryWorker::retryLoop(const std::stop_token& stop) {
     // A stop request ends the loop at its next wait; a ticket being printed
     // is finished first.
     auto sinceLastPass = std::chrono::milliseconds::zero();
+    restateJournalPrinters(stop);
     while (sleepFor(m_pollInterval, stop, true)) {
         sinceLastPass += m_pollInterval;
         bool woken = false;
@@ -120,7 +121,33 @@ void PrintTaskRetryWorker::confirmTickets() {
     }
 }
 
-void PrintTaskRetryWorker::runPass(std::stop_token stop) {
+void PrintTaskRetryWorker::restateJournalPrinters() {
+    restateJournalPrinters(std::stop_token{});
+}
+
+void PrintTaskRetryWorker::restateJournalPrinters(const std::stop_token& stop) {
+    try {
+        for (const std::string& printer : m_journal.printersUnprinted()) {
+            if (stop.stop_requested())
+                return;
+            m_health.restate(printer, conditionOf(printer));
+        }
+    } catch (const std::exception& error) {
+        diagnostic("print-task",
+                   std::string("asking the journal's printers how they are failed: ") + error.what());
+    }
+}
+
+// A spooler queue that tells nothing counts as ready: its tickets for the
+// cashier are still told of.
+PrinterCondition PrintTaskRetryWorker::conditionOf(const std::string& printer) {
+    if (const std::optional<std::string> address = networkPrinterAddress(printer))
+        return m_links.probe(*address);
+    return m_runner.queueCondition(printer).value_or(
+        PrinterCondition{.answered = true, .online = true, .reasons = {}});
+}
+
+void PrintTaskRetryWorker::runPass(const std::stop_token& stop) {
     try {
         for (const std::string& printer : m_journal.printersWaiting()) {
             if (!sendPrinter(printer, stop))
@@ -131,7 +158,7 @@ void PrintTaskRetryWorker::runPass(std::stop_token stop) {
     }
 }
 
-void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
+void PrintTaskRetryWorker::pollTroubledPrinters(const std::stop_token& stop) {
     try {
         for (const std::string& printer : m_health.troubledPrinters()) {
             if (stop.stop_requested())
@@ -162,7 +189,7 @@ void PrintTaskRetryWorker::pollTroubledPrinters(std::stop_token stop) {
     }
 }
 
-bool PrintTaskRetryWorker::sendPrinter(const std::string& printer, std::stop_token stop) {
+bool PrintTaskRetryWorker::sendPrinter(const std::string& printer, const std::stop_token& stop) {
     const std::optional<SendLocks> locks = lockForSending(stop);
     if (!locks)
         return false;
@@ -170,7 +197,8 @@ bool PrintTaskRetryWorker::sendPrinter(const std::string& printer, std::stop_tok
     return true;
 }
 
-std::optional<PrintTaskRetryWorker::SendLocks> PrintTaskRetryWorker::lockForSending(std::stop_token stop) {
+std::optional<PrintTaskRetryWorker::SendLocks>
+PrintTaskRetryWorker::lockForSending(const std::stop_token& stop) {
     for (;;) {
         {
             std::unique_lock device(m_deviceLock.mutex(), std::try_to_lock);
@@ -185,7 +213,8 @@ std::optional<PrintTaskRetryWorker::SendLocks> PrintTaskRetryWorker::lockForSend
     }
 }
 
-bool PrintTaskRetryWorker::sleepFor(std::chrono::milliseconds duration, std::stop_token stop, bool wakeable) {
+bool PrintTaskRetryWorker::sleepFor(std::chrono::milliseconds duration, const std::stop_token& stop,
+                                    bool wakeable) {
     std::unique_lock lock(m_sleepMutex);
     // A stop request, or a wake() where it may, ends the wait early.
     m_sleepWake.wait_for(lock, stop, duration, [this, wakeable] { return wakeable && m_woken; });

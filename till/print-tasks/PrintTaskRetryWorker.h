@@ -1,5 +1,7 @@
 #pragma once
 
+#include "till/printer/PrinterCondition.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -67,19 +69,26 @@ public:
     void confirmTickets();
     // Whose spooler jobs confirmTickets() follows too; null for none.
     void setSpoolerJobs(SpoolerJobConfirmations* jobs) { m_spoolerJobs = jobs; }
+    // Asks every printer the journal has unprinted tickets for how it is and
+    // tells of those in trouble or with tickets for the cashier, as the
+    // thread does when it starts: a process that starts (again, after the
+    // page process died) knows nothing of the printers, the journal does.
+    void restateJournalPrinters();
 
 private:
     using SendLocks = std::pair<std::unique_lock<std::mutex>, std::unique_lock<std::mutex>>;
 
-    void retryLoop(std::stop_token stop);
-    void runPass(std::stop_token stop);
-    void pollTroubledPrinters(std::stop_token stop);
+    void retryLoop(const std::stop_token& stop);
+    void runPass(const std::stop_token& stop);
+    void pollTroubledPrinters(const std::stop_token& stop);
+    void restateJournalPrinters(const std::stop_token& stop);
+    PrinterCondition conditionOf(const std::string& printer);
     // Sends the printer's tickets under both locks; false when stopped first.
-    bool sendPrinter(const std::string& printer, std::stop_token stop);
-    std::optional<SendLocks> lockForSending(std::stop_token stop);
+    bool sendPrinter(const std::string& printer, const std::stop_token& stop);
+    std::optional<SendLocks> lockForSending(const std::stop_token& stop);
     // Waits for `duration`, or until wake() when `wakeable`; false when
     // `stop` was requested first.
-    bool sleepFor(std::chrono::milliseconds duration, std::stop_token stop, bool wakeable);
+    bool sleepFor(std::chrono::milliseconds duration, const std::stop_token& stop, bool wakeable);
 
     PrintTaskRunner& m_runner;
     PrintJournal& m_journal;

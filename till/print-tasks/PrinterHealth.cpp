@@ -80,6 +80,20 @@ void PrinterHealth::report(const std::string& printer) {
         listener->printerHealthChanged(report);
 }
 
+void PrinterHealth::restate(const std::string& printer, const PrinterCondition& condition) {
+    if (!condition.answered)
+        return; // says nothing about the printer
+    {
+        const std::lock_guard lock(m_mutex);
+        // Heard of since the process started (the page printed to it): told
+        // already.
+        if (!m_conditions.try_emplace(printer, condition).second)
+            return;
+    }
+    if (!condition.readyToPrint() || !m_journal.undecided(printer).empty())
+        report(printer);
+}
+
 bool PrinterHealth::troubled(const std::string& printer) const {
     const std::lock_guard lock(m_mutex);
     const auto known = m_conditions.find(printer);

@@ -25,6 +25,11 @@ public:
     void update(const std::string& printer, const PrinterCondition& condition);
     // Tells again of the printer as it stands (its tickets changed).
     void report(const std::string& printer);
+    // What a process that starts knows of a printer the journal has tickets
+    // for: told, as the process before it would have, when the printer
+    // cannot print or tickets of it wait for the cashier. Nothing for a
+    // printer heard of already.
+    void restate(const std::string& printer, const PrinterCondition& condition);
     // The printer last said it cannot print (paper, cover, line).
     bool troubled(const std::string& printer) const;
     std::vector<std::string> troubledPrinters() const;

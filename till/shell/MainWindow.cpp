@@ -25,6 +25,7 @@ void MainWindow::create() {
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), m_notice.widget());
     m_client.onPrinterHealth(
         [this](const BridgeProtocol::PrinterHealthMessage& message) { m_notice.update(message); });
+    m_client.onPrinterHealthLost([this] { m_notice.clear(); });
     m_client.createMainBrowser(window, GTK_CONTAINER(overlay));
     gtk_widget_show(overlay);
     gtk_widget_show(m_window);

@@ -142,6 +142,14 @@ void PrinterNotice::answer(const std::string& printer, BridgeProtocol::JournalAc
     m_sendAction(action);
 }
 
+void PrinterNotice::clear() {
+    while (!m_entries.empty()) {
+        // A copy: remove() erases the entry that holds the name.
+        const std::string printer = m_entries.begin()->first;
+        remove(printer);
+    }
+}
+
 void PrinterNotice::remove(const std::string& printer) {
     const auto found = m_entries.find(printer);
     if (found == m_entries.end())

@@ -28,6 +28,9 @@ public:
     GtkWidget* widget() const { return m_revealer; }
     // A printer's new health: its entry appears, changes or goes away.
     void update(const BridgeProtocol::PrinterHealthMessage& message);
+    // Every entry goes: the process that reported them has ended, and their
+    // tickets' buttons would answer to no one.
+    void clear();
 
 private:
     struct Entry {

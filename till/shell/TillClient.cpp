@@ -249,8 +249,11 @@ void TillClient::pageProcessEnded(WebKitWebView* view, WebKitWebProcessTerminati
         return;
     }
     // The new process starts with no device state: its retry worker waits
-    // for the message again.
+    // for the message again, and tells of the printers afresh from the
+    // journal. Until then the notice claims nothing.
     m_printTaskMessageSent = false;
+    if (m_printerHealthLostHandler)
+        m_printerHealthLostHandler();
     if (m_reloadTimer)
         return;
     const auto pause = m_reloadBackoff.nextReload(PageReloadBackoff::Clock::now());

@@ -41,6 +41,11 @@ public:
     // Who hears that the main browser finished loading a page (the till page,
     // or the error page in its place); set before the page loads.
     void onMainPageLoaded(std::function<void()> handler) { m_mainPageLoadedHandler = std::move(handler); }
+    // Who hears that the till page's process ended: what it reported of the
+    // printers no longer holds (the next process reports them again).
+    void onPrinterHealthLost(std::function<void()> handler) {
+        m_printerHealthLostHandler = std::move(handler);
+    }
     // The cashier's answer to the notice, for the till page's print journal.
     void sendJournalAction(const BridgeProtocol::JournalAction& action);
     WebKitWebView* mainBrowser() const { return m_mainBrowser; }
@@ -73,6 +78,7 @@ private:
     bool m_printTaskMessageSent = false;
     std::function<void(const BridgeProtocol::PrinterHealthMessage&)> m_printerHealthHandler;
     std::function<void()> m_mainPageLoadedHandler;
+    std::function<void()> m_printerHealthLostHandler;
     PageReloadBackoff m_reloadBackoff;
     guint m_reloadTimer = 0;
     BrowserWindows m_windows; // main first, then popups in creation order

@@ -1,6 +1,7 @@
 #include "till/virtual-printer/ControlRequests.h"
 
 #include "till/virtual-printer/LoopbackHost.h"
+#include "till/virtual-printer/SwitchPage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +20,11 @@ HttpAnswer stateAnswer(const PrinterState& state) {
     return {"200 OK", "application/json", stateJson(state) + "\n"};
 }
 
+HttpAnswer switchPage() {
+    return {"200 OK", "text/html; charset=utf-8", std::string(SwitchPage::html()),
+            "Content-Security-Policy: " + std::string(SwitchPage::contentSecurityPolicy()) + "\r\n"};
+}
+
 bool fromThisMachine(const std::vector<std::string_view>& origins) {
     return std::all_of(origins.begin(), origins.end(), isLoopbackOrigin);
 }
@@ -29,6 +35,8 @@ std::optional<HttpAnswer> answerControlRequest(std::string_view method, std::str
                                                const std::vector<std::string_view>& origins,
                                                PrinterControl& control) {
     const std::string_view path = target.substr(0, target.find_first_of("?#"));
+    if (path == "/switch")
+        return method == "POST" ? plain("405 Method Not Allowed", "GET only\n") : switchPage();
     if (path != "/state" && path != "/power-cycle")
         return std::nullopt;
     if (path == "/state" && (method == "GET" || method == "HEAD"))

@@ -13,10 +13,13 @@ struct HttpAnswer {
     std::string status;
     std::string type;
     std::string body;
+    // Further header lines, each ending in CRLF.
+    std::string headers = {};
 };
 
 // The requests that show and change the printer's state: GET /state, POST
-// /state?paper=...&cover=...&online=... and POST /power-cycle. A change is
+// /state?paper=...&cover=...&online=..., POST /power-cycle and GET /switch
+// (a page with a paper switch, see SwitchPage). A change is
 // refused when it carries an Origin that is not a loopback one: a web page
 // may send a POST to any address, but it must not switch the printer.
 // Empty when the target is none of these.

@@ -63,17 +63,18 @@ void sendAll(int socket, std::string_view data, Clock::time_point deadline) {
 // No Access-Control-Allow-Origin: the page shows the picture with an <img>,
 // which needs none, and no other site may read the tickets.
 void sendHead(int socket, std::string_view status, std::string_view type, std::uint64_t length,
-              Clock::time_point deadline) {
+              Clock::time_point deadline, std::string_view moreHeaders = {}) {
     const std::string head = "HTTP/1.0 " + std::string(status) + "\r\nContent-Type: " + std::string(type) +
                              "\r\nContent-Length: " + std::to_string(length) +
-                             "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
+                             "\r\nCache-Control: no-store\r\nConnection: close\r\n" +
+                             std::string(moreHeaders) + "\r\n";
     sendAll(socket, head, deadline);
 }
 
 void respond(int socket, std::string_view status, std::string_view body, bool withBody,
-             std::string_view type = "text/plain") {
+             std::string_view type = "text/plain", std::string_view moreHeaders = {}) {
     const auto deadline = Clock::now() + responseTime;
-    sendHead(socket, status, type, body.size(), deadline);
+    sendHead(socket, status, type, body.size(), deadline, moreHeaders);
     if (withBody)
         sendAll(socket, body, deadline);
 }
@@ -231,7 +232,7 @@ void PreviewHttpView::serve(int client) {
     if (m_control) {
         if (const auto answer =
                 answerControlRequest(method, target, headerValues(head, "Origin"), *m_control))
-            return respond(client, answer->status, answer->body, withBody, answer->type);
+            return respond(client, answer->status, answer->body, withBody, answer->type, answer->headers);
         if (method == "POST")
             return respond(client, "405 Method Not Allowed", "POST to /state or /power-cycle only\n", true);
     }
