@@ -71,5 +71,33 @@ TEST(StatusRepliesTest, AnswersLikeAPrinter) {
             EXPECT_EQ(feedInPieces(c.stream, piece), c.answer) << c.why << ", pieces of " << piece;
 }
 
+// A status poll prints nothing, so the printer keeps no ticket of it; a
+// single byte of anything else is something to print.
+TEST(StatusRepliesTest, TellsAStreamOfOnlyStatusRequestsFromOneThatPrints) {
+    const struct {
+        const char* why;
+        std::string stream;
+        bool onlyRequests;
+    } cases[] = {
+        {"nothing at all", "", true},
+        {"DLE EOT 1, 2 and 4, as the till polls", "\x10\x04\x01\x10\x04\x02\x10\x04\x04"s, true},
+        {"GS r 1 and a process ID",
+         "\x1Dr\x01\x1D(H\x06\x00"
+         "0012"s
+         "34"s,
+         true},
+        {"a status request after text", "ready\x10\x04\x01"s, false},
+        {"a cut, which asks nothing", "\x10\x04\x01\x1DV\x00"s, false},
+        {"ESC @ then a status request", "\x1B@\x10\x04\x01"s, false},
+        {"a line feed", "\x10\x04\x01\n"s, false},
+    };
+    for (const auto& c : cases) {
+        StatusReplies replies;
+        replies.feed(std::span(reinterpret_cast<const std::uint8_t*>(c.stream.data()), c.stream.size()),
+                     PrinterState{});
+        EXPECT_EQ(replies.onlyStatusRequests(), c.onlyRequests) << c.why;
+    }
+}
+
 } // namespace
 } // namespace kovra::vprinter

@@ -126,6 +126,8 @@ void StatusReplies::take(std::uint8_t byte, const PrinterState& state, Answers& 
     if (m_head.empty()) {
         if (startsCommand(byte))
             m_head.push_back(static_cast<char>(byte));
+        else
+            m_onlyStatusRequests = false;
         return; // text or a one-byte control
     }
     m_head.push_back(static_cast<char>(byte));
@@ -136,8 +138,10 @@ void StatusReplies::take(std::uint8_t byte, const PrinterState& state, Answers& 
     const std::uint64_t length = command ? command->length(parameters) : 0;
     if (length == preview::notACommand) {
         m_head.clear();
+        m_onlyStatusRequests = false;
         return;
     }
+    const std::size_t answered = answers.now.size() + answers.whenPrinted.size();
     if (length > parameters.size()) {
         if (m_head.size() < (isSymbolCommand(m_head) ? maxSymbolCommandBytes : maxHeadBytes))
             return;
@@ -150,6 +154,8 @@ void StatusReplies::take(std::uint8_t byte, const PrinterState& state, Answers& 
     } else {
         answers.now += answerTo(m_head, state);
     }
+    if (answers.now.size() + answers.whenPrinted.size() == answered)
+        m_onlyStatusRequests = false;
     m_head.clear();
 }
 

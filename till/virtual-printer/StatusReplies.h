@@ -40,6 +40,10 @@ public:
     // Whether the client asked for automatic status back (GS a n, n not 0),
     // which a printer sends again on every change of its state.
     bool sendsAutomaticStatus() const { return m_automaticStatus; }
+    // Whether every byte so far belonged to a request that the printer
+    // answers: a connection that only asked how the printer is (a status
+    // poll) prints nothing.
+    bool onlyStatusRequests() const { return m_onlyStatusRequests; }
 
 private:
     void take(std::uint8_t byte, const PrinterState& state, Answers& answers);
@@ -59,6 +63,7 @@ private:
     std::array<int, 4> m_qrModulesPerSide{};
 
     bool m_automaticStatus = false;
+    bool m_onlyStatusRequests = true;
     std::string m_head; // the command being collected, see maxHeadBytes
     std::uint64_t m_dataToSkip = 0;
 };

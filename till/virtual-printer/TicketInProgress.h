@@ -34,6 +34,7 @@ public:
     const std::vector<std::uint8_t>& printed() const { return m_printed; }
     std::vector<std::uint8_t> takePrinted() { return std::move(m_printed); }
     bool sendsAutomaticStatus() const { return m_replies.sendsAutomaticStatus(); }
+    bool onlyStatusRequests() const { return m_replies.onlyStatusRequests(); }
 
 private:
     StatusReplies m_replies;

@@ -195,8 +195,9 @@ void VirtualPrinterServer::finish(int fd, Received how) {
 }
 
 void VirtualPrinterServer::keep(TicketInProgress ticket) {
-    // A connection that brought nothing (a discovery probe) is no ticket.
-    if (!ticket.printed().empty())
+    // A connection that brought nothing (a discovery probe) or only asked how
+    // the printer is (a status poll) is no ticket: nothing came out on paper.
+    if (!ticket.printed().empty() && !ticket.onlyStatusRequests())
         m_writer.submit(ticket.takePrinted());
 }
 
