@@ -91,7 +91,10 @@ def test_kitchen_tickets_go_one_connection_per_printer_and_wait_while_a_printer_
         "1B 4A 03"                                                             # feed 3: the value itself
         "1D 56 01")                                                            # cut
     ticket_ef = bytes.fromhex("1D 21 01" "45 46" "1D 21 00")                  # zoomH
+    # After its slot's tickets each printer is asked how it is; these answer
+    # nothing, so printer A is not asked again after the ticket that waited.
+    status_request = bytes.fromhex("10 04 01 10 04 02 10 04 04")
     printer_a.wait_until_all_closed(2)
     printer_b.wait_until_all_closed(1)
-    assert printer_a.connections() == [ticket_ab + ticket_cd, ticket_ef]
-    assert printer_b.connections() == [ticket_noodles]
+    assert printer_a.connections() == [ticket_ab + ticket_cd + status_request, ticket_ef]
+    assert printer_b.connections() == [ticket_noodles + status_request]

@@ -50,8 +50,9 @@ TEST_F(NetFunctionsTest, KitchenItemsAreQueuedWithExactlySevenArgumentsAndPrinte
     EXPECT_EQ(devices.kitchenList.size(), 1u);
 
     EXPECT_EQ(call("printMultiKitchenTaskList", {js("ignored")}), undefined);
+    // The item, then how the printer is (the double answers nothing).
     EXPECT_EQ(hex(network.bytesSentTo("10.0.0.1")),
-              "1B 43 03 01 01 1D 21 10 D7 C0 31 1D 21 00 1B 4A 02 1D 56 01");
+              "1B 43 03 01 01 1D 21 10 D7 C0 31 1D 21 00 1B 4A 02 1D 56 01 10 04 01 10 04 02 10 04 04");
     EXPECT_EQ(devices.kitchenList.size(), 0u);
     EXPECT_EQ(network.openSocketCount(), 0u);
 }

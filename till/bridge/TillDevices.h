@@ -51,6 +51,7 @@ public:
         : deviceLock(), m_dialogs(given.messageBox, given.fileChooser),
           services(withDialogs(given, m_dialogs)), journalSetup(std::move(journal)) {
         printTasks.runner().setKitchenOutput(&kitchenList);
+        kitchenList.watchPrinters(printTasks.health(), printTaskLinks);
         printTasks.runner().setReprintHeader(journalSetup.reprintHeader);
         printTasks.runner().setQueueConditionSource([this](const std::string& queue) {
             return PrinterStatusCheck(printers, services.printerQueues).queueCondition(queue);

@@ -1,6 +1,7 @@
 #include "till/network-printers/KitchenSlots.h"
 
 #include "platform/system/Diagnostics.h"
+#include "till/network-printers/PrinterStatusQuery.h"
 
 namespace kovra {
 
@@ -90,6 +91,12 @@ bool KitchenSlots::confirmSlot(std::int32_t slot) {
                           " dropped the connection before it had the whole ticket");
     link.close(m_timeouts.sendStall);
     return false;
+}
+
+PrinterCondition KitchenSlots::askSlotStatus(std::int32_t slot, std::chrono::milliseconds timeout) {
+    if (!validSlot(slot))
+        return {};
+    return askStatus(m_slots[static_cast<std::size_t>(slot)], timeout);
 }
 
 void KitchenSlots::onContextReleased() {

@@ -4,8 +4,10 @@
 #include "platform/network/TcpNetwork.h"
 #include "till/network-printers/NetPrinterLink.h"
 #include "till/network-printers/NetTimeouts.h"
+#include "till/printer/PrinterCondition.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -55,6 +57,11 @@ public:
     // After an item: every byte sent on the slot reached its printer and the
     // connection still stands. A slot that failed is closed.
     bool confirmSlot(std::int32_t slot);
+
+    // After the slot's items: asks its printer how it is on the slot's
+    // connection (answered = false when it says nothing or the slot is
+    // closed).
+    PrinterCondition askSlotStatus(std::int32_t slot, std::chrono::milliseconds timeout);
 
     // A JavaScript context went away: the next connectKitchenSlots makes new
     // sockets.

@@ -3,8 +3,13 @@
 #include "platform/text/Codepage.h"
 #include "till/network-printers/KitchenTicketJson.h"
 #include "till/network-printers/NetPrinterLink.h"
+#include "till/network-printers/NetworkTaskLinks.h"
 #include "till/network-printers/PrinterLinkTable.h"
 #include "till/print-tasks/PrintJournal.h"
+#include "till/print-tasks/PrinterHealth.h"
+
+#include <algorithm>
+#include <array>
 
 namespace kovra {
 
@@ -73,6 +78,7 @@ void KitchenTaskList::printKitchenList() {
     if (m_slots.connectKitchenSlots() != KitchenSlots::allConnected)
         return;
     PrinterProfile& profile = m_printers.kitchenProfile();
+    std::array<std::vector<TakenTicket>, KitchenSlots::slotCount> taken;
     for (const JournalTicket& ticket : items) {
         const std::optional<KitchenTaskItem> item = KitchenTicketJson::read(ticket.body);
         // The slot table has six entries; a ticket for another number, or
@@ -84,11 +90,58 @@ void KitchenTaskList::printKitchenList() {
         if (!m_slots.slot(item->slot).connected() || !m_journal.claim(ticket.id))
             continue; // its printer failed earlier in this run: it waits for the next
         if (printItem(*item, ticket.reprint, profile))
-            m_journal.finish(ticket.id, TicketState::Sent);
+            taken[static_cast<std::size_t>(item->slot)].push_back({ticket.id, ticket.printer});
         else
             m_journal.giveBack(ticket.id, "the kitchen printer did not take the whole ticket", true);
     }
+    for (std::int32_t slot = 0; slot < KitchenSlots::slotCount; ++slot) {
+        if (!taken[static_cast<std::size_t>(slot)].empty())
+            settleSlot(slot, taken[static_cast<std::size_t>(slot)]);
+    }
     m_slots.closeKitchenSlots();
+}
+
+PrinterCondition KitchenTaskList::askSlotPrinter(std::int32_t slot) {
+    const std::string& address = m_slots.slot(slot).addressText();
+    if (!m_statusMemory->worthAsking(address))
+        return {};
+    PrinterCondition condition = m_slots.askSlotStatus(slot, NetworkTaskLinks::statusTimeout);
+    m_statusMemory->rememberAnswer(address, condition.answered);
+    return condition;
+}
+
+void KitchenTaskList::settleSlot(std::int32_t slot, const std::vector<TakenTicket>& taken) {
+    // A slot closed by a later ticket's failure: those before it were
+    // acknowledged, and there is no connection left to ask on.
+    if (!m_health || !m_slots.slot(slot).connected()) {
+        for (const TakenTicket& ticket : taken)
+            m_journal.finish(ticket.id, TicketState::Sent);
+        return;
+    }
+    const PrinterCondition condition = askSlotPrinter(slot);
+    // No answer may mean that the printer dropped the connection after
+    // taking the bytes into its buffer unread, as a printer that resets does.
+    const bool dropped = !condition.answered && !m_slots.confirmSlot(slot);
+    std::vector<std::string> printers;
+    for (const TakenTicket& ticket : taken) {
+        if (dropped)
+            m_journal.giveBack(ticket.id, "the kitchen printer dropped the connection after the ticket",
+                               true);
+        else if (!condition.answered)
+            m_journal.finish(ticket.id, TicketState::Sent);
+        else if (condition.readyToPrint())
+            m_journal.finish(ticket.id, TicketState::Printed);
+        else
+            m_journal.noteUnconfirmed(ticket.id, PrinterHealth::describe(condition));
+        if (std::find(printers.begin(), printers.end(), ticket.printer) == printers.end())
+            printers.push_back(ticket.printer);
+    }
+    if (dropped)
+        return;
+    // Told after the journal has the tickets' states, so that the report
+    // counts what waits.
+    for (const std::string& printer : printers)
+        m_health->update(printer, condition);
 }
 
 SendOutcome KitchenTaskList::sendKitchenTicket(const std::string& body, bool reprint) {

@@ -7,12 +7,15 @@
 #include "till/printer/PrinterRegistry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kovra {
 
+class NetworkTaskLinks;
 class PrintJournal;
+class PrinterHealth;
 class PrinterLinkTable;
 
 // The kitchen tickets of the page's orders, kept in the print journal until
@@ -47,7 +50,25 @@ public:
 
     SendOutcome sendKitchenTicket(const std::string& body, bool reprint) override;
 
+    // Who hears how the kitchen printers are after a list, and the memory of
+    // the printers that answer no status, shared with the network tickets.
+    // Until set, a list counts as sent once its printers have acknowledged
+    // every byte.
+    void watchPrinters(PrinterHealth& health, NetworkTaskLinks& statusMemory) {
+        m_health = &health;
+        m_statusMemory = &statusMemory;
+    }
+
 private:
+    struct TakenTicket {
+        std::int64_t id = 0;
+        std::string printer;
+    };
+
+    // Records the tickets a slot's printer took whole by what it says of
+    // itself now.
+    void settleSlot(std::int32_t slot, const std::vector<TakenTicket>& taken);
+    PrinterCondition askSlotPrinter(std::int32_t slot);
     // The item's sends, headed by the reprint line when it is printed again.
     std::vector<Bytes> ticketCommands(const KitchenTaskItem& item, bool reprint,
                                       PrinterProfile& profile) const;
@@ -58,6 +79,8 @@ private:
     PrintJournal& m_journal;
     PrinterLinkTable& m_links;
     std::string m_reprintHeader;
+    PrinterHealth* m_health = nullptr;
+    NetworkTaskLinks* m_statusMemory = nullptr;
 };
 
 } // namespace kovra

@@ -14,9 +14,6 @@ PrintTaskStatus::Code NetworkTaskLinks::sendOnTaskLink(const std::string& addres
 
 namespace {
 
-// A status answer comes at once, even from a printer out of paper; this
-// allows for a slow network and a busy printer.
-constexpr std::chrono::milliseconds statusTimeout{1500};
 // How long a printer that answered no status is left unasked.
 constexpr std::chrono::minutes askSilentPrinterAgainAfter{5};
 

@@ -28,13 +28,18 @@ public:
     }
     std::vector<TicketConfirmation> takeConfirmations() override { return m_links.takeConfirmations(); }
 
-private:
     // Whether a printer is worth asking after a ticket: one that answered no
     // status is asked again only now and then, so that a cheap printer costs
-    // no more than before.
+    // no more than before. The kitchen list asks its printers by the same
+    // memory, which is why these are public.
     bool worthAsking(const std::string& address);
     void rememberAnswer(const std::string& address, bool answered);
 
+    // A status answer comes at once, even from a printer out of paper; this
+    // allows for a slow network and a busy printer.
+    static constexpr std::chrono::milliseconds statusTimeout{1500};
+
+private:
     PrinterLinkTable& m_links;
     TcpNetwork& m_network;
     NetTimeouts m_timeouts;

@@ -1,0 +1,177 @@
+// The kitchen list asks each slot's printer how it is after its tickets, over
+// real loopback sockets: the virtual printer out of paper keeps the tickets
+// unconfirmed until the retry worker sees it ready, and a printer that
+// answers nothing has its tickets sent and is not asked after the next list.
+#include "platform/cups/CupsSpooler.h"
+#include "platform/network/PosixTcpNetwork.h"
+#include "till/network-printers/KitchenSlots.h"
+#include "till/network-printers/KitchenTaskList.h"
+#include "till/network-printers/NetworkTaskLinks.h"
+#include "till/network-printers/PrinterLinkTable.h"
+#include "till/print-tasks/PrintTaskService.h"
+#include "till/printer/DeviceLock.h"
+
+#include "tests/fixtures/FakePrinter.h"
+#include "tests/fixtures/RecordingMessageBox.h"
+#include "tests/fixtures/TestPaths.h"
+#include "tests/fixtures/WaitFor.h"
+#include "tests/integration/VirtualNetworkPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace kovra {
+namespace {
+
+using test::VirtualNetworkPrinter;
+using test::waitFor;
+
+constexpr std::chrono::milliseconds retryInterval{200};
+constexpr std::chrono::milliseconds pollInterval{100};
+const std::string statusRequest("\x10\x04\x01\x10\x04\x02\x10\x04\x04", 9);
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class RecordedReports final : public PrinterHealthListener {
+public:
+    void printerHealthChanged(const PrinterHealthReport& report) override {
+        const std::lock_guard lock(m_mutex);
+        m_reports.push_back(report);
+    }
+    std::optional<PrinterHealthReport> last() const {
+        const std::lock_guard lock(m_mutex);
+        if (m_reports.empty())
+            return std::nullopt;
+        return m_reports.back();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<PrinterHealthReport> m_reports;
+};
+
+class KitchenListStatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        profiles.write("8007M.ini", "[cut]\ncmd=29,86,0\n");
+        printers.reloadKitchenProfile();
+        service.setHealthListener(&reports);
+        kitchenList.watchPrinters(service.health(), links);
+    }
+    void TearDown() override { service.stopRetryWorker(); }
+
+    // Queues one ticket per text on slot 0, printed at `address`, and prints
+    // the list as the page does, under the device lock; answers their ids.
+    std::vector<std::int64_t> printList(const std::string& address, const std::vector<std::string>& texts) {
+        const std::lock_guard lock(deviceLock.mutex());
+        slots.assignSlot(address, 0);
+        for (const std::string& text : texts)
+            kitchenList.add(KitchenTaskItem{
+                .slot = 0, .head = {}, .text = text, .size = {}, .feed = 0, .cut = true, .alert = 0});
+        std::vector<std::int64_t> ids;
+        for (const JournalTicket& ticket : service.journal().kitchenList())
+            ids.push_back(ticket.id);
+        kitchenList.printKitchenList();
+        return ids;
+    }
+    TicketState stateOf(std::int64_t id) { return service.journal().ticket(id).value().state; }
+
+    test::TemporaryDirectory profiles;
+    CupsSpooler spooler;
+    PrinterRegistry printers{ProfileDirectory(profiles.path())};
+    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
+    NetworkTaskLinks links{linkTable, PosixTcpNetwork::shared()};
+    DeviceLock deviceLock;
+    test::TemporaryDirectory journalFolder;
+    RecordedReports reports;
+    PrintTaskService service{printers,
+                             spooler,
+                             links,
+                             deviceLock,
+                             PrintJournal::Settings{.path = journalFolder.path() + "/print-journal.db"},
+                             PrintTaskTiming{retryInterval, pollInterval}};
+    test::RecordingMessageBox messageBox;
+    KitchenSlots slots{PosixTcpNetwork::shared(), messageBox};
+    KitchenTaskList kitchenList{slots, printers, service.journal(), linkTable, "reprint"};
+};
+
+TEST_F(KitchenListStatusTest, OutOfPaperTheTicketsWaitUnconfirmedAndCountAsPrintedOnceThePaperIsIn) {
+    constexpr char address[] = "127.0.0.193";
+    const std::string printerKey = networkPrinterKey(address);
+    VirtualNetworkPrinter printer{address};
+    ASSERT_TRUE(printer.listening()) << printer.error();
+    ASSERT_TRUE(printer.control().change("paper=out"));
+
+    testing::internal::CaptureStderr();
+    const std::vector<std::int64_t> ids = printList(address, {"soup", "rice"});
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(ids.size(), 2u);
+    for (const std::int64_t id : ids)
+        EXPECT_EQ(stateOf(id), TicketState::Sending) << id;
+    EXPECT_EQ(service.journal().undecided(printerKey).size(), 2u);
+    EXPECT_TRUE(service.health().troubled(printerKey));
+    EXPECT_NE(stderrText.find("net: " + printerKey + " paper end, 2 tickets waiting"), std::string::npos)
+        << stderrText;
+    const std::optional<PrinterHealthReport> report = reports.last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->printer, printerKey);
+    EXPECT_EQ(report->waiting, 2);
+    EXPECT_NE(std::find(report->condition.reasons.begin(), report->condition.reasons.end(), "media-empty"),
+              report->condition.reasons.end());
+    EXPECT_EQ(report->tickets.size(), 2u);
+
+    service.startRetryWorker();
+    std::this_thread::sleep_for(5 * pollInterval); // polled, still out of paper
+    EXPECT_EQ(stateOf(ids[0]), TicketState::Sending);
+    ASSERT_TRUE(printer.control().change("paper=ok"));
+    ASSERT_TRUE(waitFor(
+        [&] { return stateOf(ids[0]) == TicketState::Printed && stateOf(ids[1]) == TicketState::Printed; }));
+    ASSERT_TRUE(waitFor([&] { return reports.last() && reports.last()->waiting == 0; }));
+    std::this_thread::sleep_for(3 * retryInterval); // passes with nothing left to print
+    const std::string bytes = printer.storedBytes();
+    EXPECT_EQ(occurrences(bytes, "soup"), 1u);
+    EXPECT_EQ(occurrences(bytes, "rice"), 1u);
+    EXPECT_EQ(stateOf(ids[1]), TicketState::Printed);
+}
+
+TEST_F(KitchenListStatusTest, AReadyPrinterHasTheTicketsPrinted) {
+    constexpr char address[] = "127.0.0.194";
+    VirtualNetworkPrinter printer{address};
+    ASSERT_TRUE(printer.listening()) << printer.error();
+    const std::vector<std::int64_t> ids = printList(address, {"tea"});
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(stateOf(ids[0]), TicketState::Printed);
+    EXPECT_FALSE(service.health().troubled(networkPrinterKey(address)));
+}
+
+TEST_F(KitchenListStatusTest, APrinterThatAnswersNothingHasTheTicketsSentAndIsNotAskedAfterTheNextList) {
+    test::FakePrinter printer("127.0.0.195");
+    ASSERT_TRUE(printer.listening()) << printer.lastError();
+    const std::vector<std::int64_t> first = printList(printer.address(), {"AB"});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(stateOf(first[0]), TicketState::Sent);
+    const std::vector<std::int64_t> second = printList(printer.address(), {"CD"});
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(stateOf(second[0]), TicketState::Sent);
+
+    ASSERT_TRUE(printer.waitUntilAllClosed());
+    const std::vector<test::FakePrinter::Connection> connections = printer.connections();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(occurrences(connections[0].bytes, "AB"), 1u);
+    EXPECT_TRUE(connections[0].bytes.ends_with(statusRequest)) << "asked after its tickets";
+    EXPECT_EQ(occurrences(connections[1].bytes, "CD"), 1u);
+    EXPECT_EQ(occurrences(connections[1].bytes, statusRequest), 0u) << "remembered as silent";
+    EXPECT_FALSE(service.health().troubled(networkPrinterKey(printer.address())));
+}
+
+} // namespace
+} // namespace kovra
