@@ -1,40 +1,18 @@
 #include "platform/system/SystemdServiceManager.h"
 
+#include "platform/system/SystemdBus.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <systemd/sd-bus.h>
 
 namespace kovra {
 
 namespace {
 
-constexpr const char* systemdService = "org.freedesktop.systemd1";
-constexpr const char* managerPath = "/org/freedesktop/systemd1";
-constexpr const char* managerInterface = "org.freedesktop.systemd1.Manager";
-constexpr const char* unitInterface = "org.freedesktop.systemd1.Unit";
-// A service manager that takes longer than this to answer one call is not going to help.
-constexpr std::uint64_t callTimeoutUs = 5'000'000;
-
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using Bus = std::unique_ptr<sd_bus, BusUnref>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-class BusError {
-public:
-    ~BusError() { sd_bus_error_free(&m_error); }
-    sd_bus_error* get() { return &m_error; }
-
-private:
-    sd_bus_error m_error = SD_BUS_ERROR_NULL;
-};
+using namespace systemd_bus;
 
 Bus openSystemBus() {
     sd_bus* bus = nullptr;
@@ -49,8 +27,8 @@ Bus openSystemBus() {
 std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
     BusError error;
     sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus, systemdService, managerPath, managerInterface, "LoadUnit", error.get(),
-                           &reply, "s", unit.c_str()) < 0)
+    if (sd_bus_call_method(bus, service, managerPath, managerInterface, "LoadUnit", error.get(), &reply, "s",
+                           unit.c_str()) < 0)
         return std::nullopt;
     const Message owned(reply);
     const char* path = nullptr;
@@ -62,8 +40,8 @@ std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
 std::optional<std::string> activeState(sd_bus* bus, const std::string& path) {
     BusError error;
     char* state = nullptr;
-    if (sd_bus_get_property_string(bus, systemdService, path.c_str(), unitInterface, "ActiveState",
-                                   error.get(), &state) < 0)
+    if (sd_bus_get_property_string(bus, service, path.c_str(), unitInterface, "ActiveState", error.get(),
+                                   &state) < 0)
         return std::nullopt;
     std::string result(state);
     std::free(state);
@@ -92,9 +70,8 @@ ServiceStart SystemdServiceManager::ensureRunning(std::string_view unit) {
         return ServiceStart::AlreadyRunning;
     BusError error;
     sd_bus_message* reply = nullptr;
-    const int called =
-        sd_bus_call_method(bus.get(), systemdService, managerPath, managerInterface, "StartUnit", error.get(),
-                           &reply, "ss", unitName.c_str(), "replace");
+    const int called = sd_bus_call_method(bus.get(), service, managerPath, managerInterface, "StartUnit",
+                                          error.get(), &reply, "ss", unitName.c_str(), "replace");
     const Message replyOwner(reply);
     return called < 0 ? ServiceStart::StartRefused : ServiceStart::Started;
 }

@@ -1,40 +1,18 @@
 #include "platform/system/SystemdUserServiceManager.h"
 
+#include "platform/system/SystemdBus.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <systemd/sd-bus.h>
 
 namespace kovra {
 
 namespace {
 
-constexpr const char* systemdService = "org.freedesktop.systemd1";
-constexpr const char* managerPath = "/org/freedesktop/systemd1";
-constexpr const char* managerInterface = "org.freedesktop.systemd1.Manager";
-constexpr const char* unitInterface = "org.freedesktop.systemd1.Unit";
-constexpr std::uint64_t callTimeoutUs = 5'000'000;
-
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using Bus = std::unique_ptr<sd_bus, BusUnref>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-class BusError {
-public:
-    ~BusError() { sd_bus_error_free(&m_error); }
-    sd_bus_error* get() { return &m_error; }
-    bool is(const char* name) const { return sd_bus_error_has_name(&m_error, name); }
-
-private:
-    sd_bus_error m_error = SD_BUS_ERROR_NULL;
-};
+using namespace systemd_bus;
 
 Bus openUserBus() {
     sd_bus* bus = nullptr;
@@ -53,8 +31,8 @@ bool managerAbsent(const BusError& error) {
 bool unitActive(sd_bus* bus, const char* unit) {
     BusError error;
     sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus, systemdService, managerPath, managerInterface, "LoadUnit", error.get(),
-                           &reply, "s", unit) < 0)
+    if (sd_bus_call_method(bus, service, managerPath, managerInterface, "LoadUnit", error.get(), &reply, "s",
+                           unit) < 0)
         return false;
     const Message owned(reply);
     const char* path = nullptr;
@@ -62,7 +40,7 @@ bool unitActive(sd_bus* bus, const char* unit) {
         return false;
     BusError stateError;
     char* state = nullptr;
-    if (sd_bus_get_property_string(bus, systemdService, path, unitInterface, "ActiveState", stateError.get(),
+    if (sd_bus_get_property_string(bus, service, path, unitInterface, "ActiveState", stateError.get(),
                                    &state) < 0)
         return false;
     const bool active = std::strcmp(state, "active") == 0;
@@ -74,7 +52,7 @@ bool unitActive(sd_bus* bus, const char* unit) {
 void reload(sd_bus* bus) {
     BusError error;
     sd_bus_message* reply = nullptr;
-    sd_bus_call_method(bus, systemdService, managerPath, managerInterface, "Reload", error.get(), &reply, "");
+    sd_bus_call_method(bus, service, managerPath, managerInterface, "Reload", error.get(), &reply, "");
     sd_bus_message_unref(reply);
 }
 
@@ -102,7 +80,7 @@ UnitFileChange changeUnitFile(std::string_view unit, bool enable) {
     const std::string name(unit);
     BusError error;
     sd_bus_message* request = nullptr;
-    if (sd_bus_message_new_method_call(bus.get(), &request, systemdService, managerPath, managerInterface,
+    if (sd_bus_message_new_method_call(bus.get(), &request, service, managerPath, managerInterface,
                                        enable ? "EnableUnitFiles" : "DisableUnitFiles") < 0)
         return UnitFileChange::Refused;
     const Message ownedRequest(request);

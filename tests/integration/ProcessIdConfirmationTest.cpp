@@ -9,6 +9,7 @@
 #include "till/print-tasks/PrintTaskService.h"
 #include "till/printer/DeviceLock.h"
 
+#include "tests/fixtures/RecordedHealthReports.h"
 #include "tests/fixtures/TestPaths.h"
 #include "tests/fixtures/WaitFor.h"
 #include "tests/integration/VirtualNetworkPrinter.h"
@@ -23,36 +24,12 @@ namespace kovra {
 namespace {
 
 using namespace std::chrono_literals;
+using test::occurrences;
 using test::VirtualNetworkPrinter;
 using test::waitFor;
 
 constexpr std::chrono::milliseconds retryInterval{200};
 constexpr std::chrono::milliseconds pollInterval{100};
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
-class RecordedReports final : public PrinterHealthListener {
-public:
-    void printerHealthChanged(const PrinterHealthReport& report) override {
-        const std::lock_guard lock(m_mutex);
-        m_reports.push_back(report);
-    }
-    std::optional<PrinterHealthReport> last() const {
-        const std::lock_guard lock(m_mutex);
-        if (m_reports.empty())
-            return std::nullopt;
-        return m_reports.back();
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::vector<PrinterHealthReport> m_reports;
-};
 
 class ProcessIdConfirmationTest : public ::testing::Test {
 protected:
@@ -84,7 +61,7 @@ protected:
     NetworkTaskLinks links{linkTable, PosixTcpNetwork::shared()};
     DeviceLock deviceLock;
     test::TemporaryDirectory journalFolder;
-    RecordedReports reports;
+    test::RecordedHealthReports reports;
     PrintTaskService service{printers,
                              spooler,
                              links,

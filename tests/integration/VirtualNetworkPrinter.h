@@ -24,6 +24,14 @@ inline std::string readStoredFile(const std::string& path) {
     return contents.str();
 }
 
+// How often `part` stands in `text`, overlapping runs counted.
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 // The virtual printer on `address`:9100, storing each connection's bytes as
 // one ticket in its own folder.
 class VirtualNetworkPrinter {

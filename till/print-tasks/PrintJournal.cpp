@@ -588,26 +588,24 @@ std::vector<JournalTicket> PrintJournal::kitchenList() {
                          [&](SqliteStatement& s) { s.bind(1, m_owner); });
 }
 
-std::vector<std::string> PrintJournal::printersWaiting() {
+std::vector<std::string> PrintJournal::selectPrinters(std::string_view sql) {
     const std::lock_guard lock(m_mutex);
     ensureOpen();
-    SqliteStatement select(*m_database, "SELECT printer FROM tickets WHERE state = 'waiting' AND "
-                                        "(kind = 'task' OR adopted) GROUP BY printer ORDER BY min(id)");
+    SqliteStatement select(*m_database, sql);
     std::vector<std::string> printers;
     while (select.step())
         printers.push_back(select.text(0));
     return printers;
 }
 
+std::vector<std::string> PrintJournal::printersWaiting() {
+    return selectPrinters("SELECT printer FROM tickets WHERE state = 'waiting' AND "
+                          "(kind = 'task' OR adopted) GROUP BY printer ORDER BY min(id)");
+}
+
 std::vector<std::string> PrintJournal::printersUnprinted() {
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    SqliteStatement select(*m_database, "SELECT printer FROM tickets WHERE state IN ('waiting', 'sending', "
-                                        "'held') GROUP BY printer ORDER BY min(id)");
-    std::vector<std::string> printers;
-    while (select.step())
-        printers.push_back(select.text(0));
-    return printers;
+    return selectPrinters("SELECT printer FROM tickets WHERE state IN ('waiting', 'sending', "
+                          "'held') GROUP BY printer ORDER BY min(id)");
 }
 
 int PrintJournal::unprintedCount(const std::string& printer) {
@@ -686,13 +684,7 @@ std::vector<JournalTicket> PrintJournal::unprinted() {
 }
 
 std::vector<std::string> PrintJournal::knownPrinters() {
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    SqliteStatement select(*m_database, "SELECT DISTINCT printer FROM tickets ORDER BY printer");
-    std::vector<std::string> printers;
-    while (select.step())
-        printers.push_back(select.text(0));
-    return printers;
+    return selectPrinters("SELECT DISTINCT printer FROM tickets ORDER BY printer");
 }
 
 std::string PrintJournal::problem() const {
