@@ -43,6 +43,11 @@ constexpr std::string_view addDecidedColumn =
 constexpr std::string_view ticketColumns =
     "id, kind, printer, body, summary, state, attempts, last_error, reprint, adopted, created_ms";
 
+// The tickets the cashier may print again: held, unconfirmed, or finished
+// without a doubt that they printed.
+constexpr std::string_view printableAgain =
+    "(state IN ('held', 'printed', 'sent') OR (state = 'sending' AND last_error != ''))";
+
 constexpr std::string_view finishedStates = "('printed', 'sent', 'discarded')";
 
 std::int64_t nowMs() {
@@ -518,34 +523,31 @@ void PrintJournal::holdUnconfirmed(const std::string& printer) {
     });
 }
 
-void PrintJournal::confirmPrinted(std::span<const std::int64_t> ids) {
+template <typename Bind>
+void PrintJournal::updateTickets(std::span<const std::int64_t> ids, bool durableNow, std::string_view set,
+                                 std::string_view condition, Bind bind) {
     if (ids.empty())
         return;
     const std::lock_guard lock(m_mutex);
     ensureOpen();
     write([&] {
-        durable(false);
-        SqliteStatement update(
-            *m_database,
-            "UPDATE tickets SET state = 'printed', last_error = '', changed_ms = ? WHERE id IN " +
-                idList(ids) + " AND state IN ('sending', 'sent')");
-        update.bind(1, nowMs()).run();
+        durable(durableNow);
+        SqliteStatement update(*m_database, "UPDATE tickets SET " + std::string(set) + " WHERE id IN " +
+                                                idList(ids) + " AND " + std::string(condition));
+        bind(update);
+        update.run();
     });
 }
 
+void PrintJournal::confirmPrinted(std::span<const std::int64_t> ids) {
+    updateTickets(ids, false, "state = 'printed', last_error = '', changed_ms = ?",
+                  "state IN ('sending', 'sent')", [&](SqliteStatement& update) { update.bind(1, nowMs()); });
+}
+
 void PrintJournal::holdUnconfirmedTickets(std::span<const std::int64_t> ids, std::string_view why) {
-    if (ids.empty())
-        return;
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    write([&] {
-        durable(false);
-        SqliteStatement update(*m_database,
-                               "UPDATE tickets SET state = 'held', last_error = ?, changed_ms = ? "
-                               "WHERE id IN " +
-                                   idList(ids) + " AND state IN ('sending', 'sent')");
-        update.bind(1, why).bind(2, nowMs()).run();
-    });
+    updateTickets(ids, false, "state = 'held', last_error = ?, changed_ms = ?",
+                  "state IN ('sending', 'sent')",
+                  [&](SqliteStatement& update) { update.bind(1, why).bind(2, nowMs()); });
 }
 
 template <typename Bind>
@@ -624,51 +626,21 @@ std::vector<JournalTicket> PrintJournal::undecided(const std::string& printer) {
 }
 
 void PrintJournal::reprint(std::span<const std::int64_t> ids) {
-    if (ids.empty())
-        return;
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    write([&] {
-        durable(true);
-        // A kitchen item printed again goes to the address it was printed on.
-        SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
-                                            "owner = ?, changed_ms = ?2, decided_ms = ?2 WHERE id IN " +
-                                                idList(ids) +
-                                                " AND (state IN ('held', 'printed', 'sent') OR "
-                                                "(state = 'sending' AND last_error != ''))");
-        update.bind(1, m_owner).bind(2, nowMs()).run();
-    });
+    // A kitchen item printed again goes to the address it was printed on.
+    updateTickets(ids, true,
+                  "state = 'waiting', reprint = 1, adopted = 1, owner = ?, changed_ms = ?2, decided_ms = ?2",
+                  printableAgain, [&](SqliteStatement& update) { update.bind(1, m_owner).bind(2, nowMs()); });
 }
 
 void PrintJournal::discard(std::span<const std::int64_t> ids) {
-    if (ids.empty())
-        return;
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    write([&] {
-        durable(true);
-        SqliteStatement update(
-            *m_database, "UPDATE tickets SET state = 'discarded', changed_ms = ? WHERE id IN " + idList(ids) +
-                             " AND (state IN ('waiting', 'held') OR "
-                             "(state = 'sending' AND last_error != ''))");
-        update.bind(1, nowMs()).run();
-    });
+    updateTickets(ids, true, "state = 'discarded', changed_ms = ?",
+                  "(state IN ('waiting', 'held') OR (state = 'sending' AND last_error != ''))",
+                  [&](SqliteStatement& update) { update.bind(1, nowMs()); });
 }
 
 void PrintJournal::reprintKeepingOwner(std::span<const std::int64_t> ids) {
-    if (ids.empty())
-        return;
-    const std::lock_guard lock(m_mutex);
-    ensureOpen();
-    write([&] {
-        durable(true);
-        SqliteStatement update(*m_database, "UPDATE tickets SET state = 'waiting', reprint = 1, adopted = 1, "
-                                            "changed_ms = ?1, decided_ms = ?1 WHERE id IN " +
-                                                idList(ids) +
-                                                " AND (state IN ('held', 'printed', 'sent') OR "
-                                                "(state = 'sending' AND last_error != ''))");
-        update.bind(1, nowMs()).run();
-    });
+    updateTickets(ids, true, "state = 'waiting', reprint = 1, adopted = 1, changed_ms = ?1, decided_ms = ?1",
+                  printableAgain, [&](SqliteStatement& update) { update.bind(1, nowMs()); });
 }
 
 bool PrintJournal::ownerRunning(std::int64_t id) {

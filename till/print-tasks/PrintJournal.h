@@ -184,6 +184,11 @@ private:
     // new ticket and a claim must be on the disk before anything is sent;
     // what follows a send costs no second wait for the disk.
     void durable(bool now);
+    // Sets `set` on those of the tickets that meet `condition`, in one
+    // commit; `bind` gives the statement its values.
+    template <typename Bind>
+    void updateTickets(std::span<const std::int64_t> ids, bool durableNow, std::string_view set,
+                       std::string_view condition, Bind bind);
     // The printers that a query of one column names, in its order.
     std::vector<std::string> selectPrinters(std::string_view sql);
     // The tickets that meet an SQL condition, oldest first; `bind` gives the
