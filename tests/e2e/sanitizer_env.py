@@ -2,8 +2,12 @@
 
 The build under test says which sanitizers it was made with through the
 KOVRA_SANITIZE environment variable (tests/CMakeLists.txt sets it for the e2e
-tests of a build configured with -DKOVRA_SANITIZE=...). In a normal build
-nothing changes.
+tests of a build configured with -DKOVRA_SANITIZE=...).
+
+In every build a program gets a session bus of its own, which ends with it:
+a bus that GLib autolaunches for a program without one forks away from it
+and outlives the test, so that every run of the suite would leave its buses
+behind.
 
 In a sanitizer build our web-process module runs inside WebKit's web process,
 a Debian binary that is not instrumented. The AddressSanitizer runtime must be
@@ -59,13 +63,13 @@ def joined_options(ours, existing):
 def wrap(command, env):
     """The command and environment that start `command` in the build under test."""
     names = sanitizers(env)
-    if not names:
-        return command, env
     env = dict(env)
-    env["NO_AT_BRIDGE"] = "1"
-    env["ASAN_OPTIONS"] = joined_options(ASAN_OPTIONS, env.get("ASAN_OPTIONS"))
-    env["UBSAN_OPTIONS"] = joined_options(UBSAN_OPTIONS, env.get("UBSAN_OPTIONS"))
-    preload = [runtime_path(PRELOADED_RUNTIMES[name]) for name in names if name in PRELOADED_RUNTIMES]
+    preload = []
+    if names:
+        env["NO_AT_BRIDGE"] = "1"
+        env["ASAN_OPTIONS"] = joined_options(ASAN_OPTIONS, env.get("ASAN_OPTIONS"))
+        env["UBSAN_OPTIONS"] = joined_options(UBSAN_OPTIONS, env.get("UBSAN_OPTIONS"))
+        preload = [runtime_path(PRELOADED_RUNTIMES[name]) for name in names if name in PRELOADED_RUNTIMES]
     # The preload must not reach dbus-run-session and its bus daemon; one the
     # caller asked for goes to the program, after the runtimes.
     if env.get("LD_PRELOAD"):
