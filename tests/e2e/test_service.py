@@ -181,3 +181,18 @@ def test_a_watchdog_meant_for_another_process_is_left_alone(desktop, programs, p
         assert till.running()
     finally:
         notify.close()
+
+
+def test_a_till_told_to_stop_says_it_is_stopping_and_ends_cleanly(desktop, programs, page_dir):
+    """systemctl stop sends SIGTERM to the main process."""
+    notify = NotifySocket()
+    try:
+        till = start_service_till(programs, page_dir, notify)
+        ui = ui_process_pid(till)
+        wait_for(lambda: notify.messages("READY=1"), message="READY=1")
+        os.kill(ui, signal.SIGTERM)
+        assert till.wait(30) == 0
+        texts = [text for _, _, text in notify.messages()]
+        assert texts.count("STOPPING=1") == 1 and texts[-1] == "STOPPING=1"
+    finally:
+        notify.close()

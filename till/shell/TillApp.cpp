@@ -17,6 +17,8 @@
 #include "till/shell/WorkingFolder.h"
 
 #include <climits>
+#include <csignal>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -130,7 +132,18 @@ int TillApp::runUiProcess(const InstallLayout& layout) {
     client.onMainPageLoaded([&service] { service.tillPageLoaded(); });
     MainWindow mainWindow(client);
     mainWindow.create();
+    // The service manager stops the till, and a session that ends takes it
+    // down, with SIGTERM: the till then ends as when its window is closed,
+    // telling the manager that it is stopping, instead of dying on the spot.
+    const guint terminateSource = g_unix_signal_add(
+        SIGTERM,
+        +[](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
     gtk_main();
+    g_source_remove(terminateSource);
     service.ending();
     return 0;
 }
