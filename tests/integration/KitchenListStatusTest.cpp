@@ -43,6 +43,7 @@ protected:
         printers.reloadKitchenProfile();
         service.setHealthListener(&reports);
         kitchenList.watchPrinters(service.health(), links);
+        service.runner().setKitchenOutput(&kitchenList);
     }
     void TearDown() override { service.stopRetryWorker(); }
 
@@ -148,6 +149,35 @@ TEST_F(KitchenListStatusTest, APrinterThatAnswersNothingHasTheTicketsSentAndIsNo
     EXPECT_EQ(occurrences(connections[1].bytes, "CD"), 1u);
     EXPECT_EQ(occurrences(connections[1].bytes, statusRequest), 0u) << "remembered as silent";
     EXPECT_FALSE(service.health().troubled(networkPrinterKey(printer.address())));
+}
+
+// A kitchen ticket the retry worker sends (printed again by the cashier, or
+// taken over from a till that ended) is asked after as the page's list is.
+TEST_F(KitchenListStatusTest, AKitchenTicketTheRetryWorkerSendsWaitsUnconfirmedWhileThePrinterIsOutOfPaper) {
+    constexpr char address[] = "127.0.0.196";
+    const std::string printerKey = networkPrinterKey(address);
+    VirtualNetworkPrinter printer{address};
+    ASSERT_TRUE(printer.listening()) << printer.error();
+    const std::vector<std::int64_t> ids = printList(address, {"dumplings"});
+    ASSERT_EQ(ids.size(), 1u);
+    ASSERT_EQ(stateOf(ids[0]), TicketState::Printed);
+
+    ASSERT_TRUE(printer.control().change("paper=out"));
+    service.journal().reprint(ids);
+    service.startRetryWorker();
+    ASSERT_TRUE(waitFor([&] { return service.health().troubled(printerKey); }));
+    EXPECT_EQ(stateOf(ids[0]), TicketState::Sending);
+    EXPECT_EQ(service.journal().undecided(printerKey).size(), 1u);
+    const std::optional<PrinterHealthReport> report = reports.last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->waiting, 1);
+
+    ASSERT_TRUE(printer.control().change("paper=ok"));
+    ASSERT_TRUE(waitFor([&] { return stateOf(ids[0]) == TicketState::Printed; }));
+    std::this_thread::sleep_for(3 * retryInterval); // passes with nothing left to print
+    const std::string bytes = printer.storedBytes();
+    EXPECT_EQ(occurrences(bytes, "dumplings"), 2u) << "the list, then the one copy printed again";
+    EXPECT_EQ(occurrences(bytes, "reprint"), 1u);
 }
 
 } // namespace

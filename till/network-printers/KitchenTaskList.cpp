@@ -156,9 +156,18 @@ SendOutcome KitchenTaskList::sendKitchenTicket(const std::string& body, bool rep
             return {
                 SendOutcome::SendFailed, "kitchen printer " + address + " did not take the whole ticket", {}};
     }
-    if (!m_links.confirmDelivery(address))
-        return {SendOutcome::SendFailed, "kitchen printer " + address + " dropped the connection", {}};
-    return {SendOutcome::Sent, {}, {}};
+    const std::string dropped = "kitchen printer " + address + " dropped the connection";
+    if (!m_statusMemory) {
+        if (!m_links.confirmDelivery(address))
+            return {SendOutcome::SendFailed, dropped, {}};
+        return {SendOutcome::Sent, {}, {}};
+    }
+    // Asked as a network ticket's printer is: the retry worker records and
+    // tells the answer alike.
+    const std::optional<PrinterCondition> condition = m_statusMemory->afterTicket(address);
+    if (!condition)
+        return {SendOutcome::SendFailed, dropped, {}};
+    return outcomeAfterSending(*condition);
 }
 
 } // namespace kovra

@@ -50,14 +50,6 @@ std::string summaryOf(const PrintTask& task) {
     return {};
 }
 
-SendOutcome outcomeAfterSending(const PrinterCondition& condition) {
-    if (!condition.answered)
-        return {SendOutcome::Sent, {}, condition};
-    if (condition.readyToPrint())
-        return {SendOutcome::Printed, {}, condition};
-    return {SendOutcome::InPrinter, PrinterHealth::describe(condition), condition};
-}
-
 } // namespace
 
 std::string PrintTaskRunner::printerOf(const PrintTask& task) {

@@ -24,6 +24,11 @@ struct SendOutcome {
     PrinterCondition condition;
 };
 
+// What the printer's answer after a ticket's bytes means for the ticket:
+// sent when it said nothing, printed when it can print, waiting in the
+// printer (with the condition in plain words) when it cannot.
+SendOutcome outcomeAfterSending(const PrinterCondition& condition);
+
 // Sends the kitchen items the retry worker owns (taken over from an earlier
 // run, or printed again by the cashier) to the address their slot had.
 class KitchenTicketOutput {
