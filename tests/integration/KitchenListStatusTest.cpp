@@ -2,20 +2,15 @@
 // real loopback sockets: the virtual printer out of paper keeps the tickets
 // unconfirmed until the retry worker sees it ready, and a printer that
 // answers nothing has its tickets sent and is not asked after the next list.
-#include "platform/cups/CupsSpooler.h"
-#include "platform/network/PosixTcpNetwork.h"
 #include "till/network-printers/KitchenSlots.h"
 #include "till/network-printers/KitchenTaskList.h"
-#include "till/network-printers/NetworkTaskLinks.h"
-#include "till/network-printers/PrinterLinkTable.h"
-#include "till/print-tasks/PrintTaskService.h"
-#include "till/printer/DeviceLock.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/RecordedHealthReports.h"
 #include "tests/fixtures/RecordingMessageBox.h"
 #include "tests/fixtures/TestPaths.h"
 #include "tests/fixtures/WaitFor.h"
+#include "tests/integration/PrintTasksOnRealLinks.h"
 #include "tests/integration/VirtualNetworkPrinter.h"
 
 #include <gtest/gtest.h>
@@ -36,8 +31,9 @@ constexpr std::chrono::milliseconds retryInterval{200};
 constexpr std::chrono::milliseconds pollInterval{100};
 const std::string statusRequest("\x10\x04\x01\x10\x04\x02\x10\x04\x04", 9);
 
-class KitchenListStatusTest : public ::testing::Test {
+class KitchenListStatusTest : public ::testing::Test, protected test::PrintTasksOnRealLinks {
 protected:
+    KitchenListStatusTest() : PrintTasksOnRealLinks(PrintTaskTiming{retryInterval, pollInterval}) {}
     void SetUp() override {
         profiles.write("8007M.ini", "[cut]\ncmd=29,86,0\n");
         printers.reloadKitchenProfile();
@@ -61,22 +57,8 @@ protected:
         kitchenList.printKitchenList();
         return ids;
     }
-    TicketState stateOf(std::int64_t id) { return service.journal().ticket(id).value().state; }
 
-    test::TemporaryDirectory profiles;
-    CupsSpooler spooler;
-    PrinterRegistry printers{ProfileDirectory(profiles.path())};
-    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
-    NetworkTaskLinks links{linkTable, PosixTcpNetwork::shared()};
-    DeviceLock deviceLock;
-    test::TemporaryDirectory journalFolder;
     test::RecordedHealthReports reports;
-    PrintTaskService service{printers,
-                             spooler,
-                             links,
-                             deviceLock,
-                             PrintJournal::Settings{.path = journalFolder.path() + "/print-journal.db"},
-                             PrintTaskTiming{retryInterval, pollInterval}};
     test::RecordingMessageBox messageBox;
     KitchenSlots slots{PosixTcpNetwork::shared(), messageBox};
     KitchenTaskList kitchenList{slots, printers, service.journal(), linkTable, "reprint"};

@@ -2,16 +2,11 @@
 // virtual printer over real loopback sockets: the page's call returns after
 // the status answer, and the retry worker hears the answer once the ticket
 // has printed, on the connection it went out on.
-#include "platform/cups/CupsSpooler.h"
-#include "platform/network/PosixTcpNetwork.h"
-#include "till/network-printers/NetworkTaskLinks.h"
-#include "till/network-printers/PrinterLinkTable.h"
-#include "till/print-tasks/PrintTaskService.h"
-#include "till/printer/DeviceLock.h"
 
 #include "tests/fixtures/RecordedHealthReports.h"
 #include "tests/fixtures/TestPaths.h"
 #include "tests/fixtures/WaitFor.h"
+#include "tests/integration/PrintTasksOnRealLinks.h"
 #include "tests/integration/VirtualNetworkPrinter.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +26,9 @@ using test::waitFor;
 constexpr std::chrono::milliseconds retryInterval{200};
 constexpr std::chrono::milliseconds pollInterval{100};
 
-class ProcessIdConfirmationTest : public ::testing::Test {
+class ProcessIdConfirmationTest : public ::testing::Test, protected test::PrintTasksOnRealLinks {
 protected:
+    ProcessIdConfirmationTest() : PrintTasksOnRealLinks(PrintTaskTiming{retryInterval, pollInterval}) {}
     void SetUp() override {
         ASSERT_TRUE(printer.listening()) << printer.error();
         service.setHealthListener(&reports);
@@ -49,25 +45,11 @@ protected:
                              text + R"(","remark":8},{"type":1,"content":"","remark":1}]})");
         return ++tickets;
     }
-    TicketState stateOf(std::int64_t id) { return service.journal().ticket(id).value().state; }
 
     static constexpr char address[] = "127.0.0.191";
     const std::string printerKey = networkPrinterKey(address);
     VirtualNetworkPrinter printer{address};
-    test::TemporaryDirectory profiles;
-    CupsSpooler spooler;
-    PrinterRegistry printers{ProfileDirectory(profiles.path())};
-    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
-    NetworkTaskLinks links{linkTable, PosixTcpNetwork::shared()};
-    DeviceLock deviceLock;
-    test::TemporaryDirectory journalFolder;
     test::RecordedHealthReports reports;
-    PrintTaskService service{printers,
-                             spooler,
-                             links,
-                             deviceLock,
-                             PrintJournal::Settings{.path = journalFolder.path() + "/print-journal.db"},
-                             PrintTaskTiming{retryInterval, pollInterval}};
     std::int64_t tickets = 0;
 };
 

@@ -4,17 +4,12 @@
 // printed, not for the cashier) while the queue keeps it, held for the
 // cashier when the job is cancelled.
 #include "platform/cups/CupsPrinterQueues.h"
-#include "platform/cups/CupsSpooler.h"
-#include "platform/network/PosixTcpNetwork.h"
-#include "till/network-printers/NetworkTaskLinks.h"
-#include "till/network-printers/PrinterLinkTable.h"
-#include "till/print-tasks/PrintTaskService.h"
-#include "till/printer/DeviceLock.h"
 
 #include "tests/fixtures/FakePrinter.h"
 #include "tests/fixtures/PrivateCups.h"
 #include "tests/fixtures/TestPaths.h"
 #include "tests/fixtures/WaitFor.h"
+#include "tests/integration/PrintTasksOnRealLinks.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -33,7 +28,7 @@ constexpr char deviceAddress[] = "127.0.0.196";
 constexpr std::chrono::milliseconds retryInterval{200};
 constexpr std::chrono::milliseconds pollInterval{100};
 
-class SpoolerJobConfirmationTest : public ::testing::Test {
+class SpoolerJobConfirmationTest : public ::testing::Test, protected test::PrintTasksOnRealLinks {
 protected:
     static void SetUpTestSuite() {
         cups = std::make_unique<test::PrivateCups>();
@@ -42,7 +37,7 @@ protected:
     }
     static void TearDownTestSuite() { cups.reset(); }
 
-    SpoolerJobConfirmationTest() {
+    SpoolerJobConfirmationTest() : PrintTasksOnRealLinks(PrintTaskTiming{retryInterval, pollInterval}) {
         profiles.write("58T.ini", "[cut]\ncmd=29,86,0\n");
         service.spoolerJobs().setJobProgressSource(
             [](int jobId) { return CupsPrinterQueues::shared().jobProgress(jobId); });
@@ -64,7 +59,6 @@ protected:
                              text + R"(","remark":8}]})");
         return ++tickets;
     }
-    TicketState stateOf(std::int64_t id) { return service.journal().ticket(id).value().state; }
     // The ticket stays as it is over several polls of the retry worker.
     void expectStaysSentAndOffTheCashiersList(std::int64_t id) {
         std::this_thread::sleep_for(5 * pollInterval);
@@ -76,19 +70,6 @@ protected:
     static inline bool queueMade = false;
 
     test::FakePrinter device{deviceAddress};
-    test::TemporaryDirectory profiles;
-    CupsSpooler spooler;
-    PrinterRegistry printers{ProfileDirectory(profiles.path())};
-    PrinterLinkTable linkTable{PosixTcpNetwork::shared()};
-    NetworkTaskLinks links{linkTable, PosixTcpNetwork::shared()};
-    DeviceLock deviceLock;
-    test::TemporaryDirectory journalFolder;
-    PrintTaskService service{printers,
-                             spooler,
-                             links,
-                             deviceLock,
-                             PrintJournal::Settings{.path = journalFolder.path() + "/print-journal.db"},
-                             PrintTaskTiming{retryInterval, pollInterval}};
     std::int64_t tickets = 0;
 };
 
