@@ -1,4 +1,6 @@
 #include "till/doctor/DoctorChecks.h"
+
+#include "till/doctor/AgeText.h"
 #include "till/doctor/PageProcessEndLog.h"
 
 #include <algorithm>
@@ -22,17 +24,6 @@ constexpr std::int64_t recentEnd = 24LL * 60 * 60 * 1000;
 
 std::string mebibytes(std::uint64_t bytes) {
     return std::to_string(bytes / (1024 * 1024)) + " MiB";
-}
-
-std::string ageText(std::int64_t ms) {
-    const std::int64_t seconds = std::max<std::int64_t>(ms / 1000, 0);
-    if (seconds < 120)
-        return std::to_string(seconds) + " s";
-    if (seconds < 2 * 3600)
-        return std::to_string(seconds / 60) + " min";
-    if (seconds < 2 * 86400)
-        return std::to_string(seconds / 3600) + " h";
-    return std::to_string(seconds / 86400) + " days";
 }
 
 // The arguments of a process, or nothing once it is gone.
@@ -123,7 +114,7 @@ DoctorCheck DoctorChecks::lastPageProcessEnd(const std::string& logPath, std::in
     const std::int64_t age = nowMs - end->whenMs;
     check.numbers = {{"lastEndAgeSeconds", age / 1000}};
     check.reasons = {end->reason};
-    check.detail = "last ended (" + end->reason + ") " + ageText(age) + " ago: " + end->url;
+    check.detail = "last ended (" + end->reason + ") " + ageText(age, AgeStyle::Words) + " ago: " + end->url;
     if (age < recentEnd)
         check.status = DoctorCheck::Status::Warn;
     return check;

@@ -16,7 +16,7 @@ DoctorCheck DoctorChecks::journal(PrintJournal* journal, std::int64_t nowMs) {
     for (const JournalTicket& ticket : unprinted) {
         if (ticket.state == TicketState::Held)
             ++held;
-        else if (ticket.state == TicketState::Sending && !ticket.lastError.empty())
+        else if (ticket.unconfirmed())
             ++unconfirmed;
         else if (ticket.state == TicketState::Sending)
             ++sending;

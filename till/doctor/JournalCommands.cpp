@@ -1,5 +1,6 @@
 #include "till/doctor/JournalCommands.h"
 
+#include "till/doctor/AgeText.h"
 #include "till/doctor/TillJournalFile.h"
 
 #include <algorithm>
@@ -11,21 +12,8 @@ namespace kovra {
 
 namespace {
 
-bool unconfirmed(const JournalTicket& ticket) {
-    return ticket.state == TicketState::Sending && !ticket.lastError.empty();
-}
-
 std::string shownState(const JournalTicket& ticket) {
-    return unconfirmed(ticket) ? std::string("unconfirmed") : std::string(stateName(ticket.state));
-}
-
-std::string ageText(std::int64_t ms) {
-    const std::int64_t seconds = std::max<std::int64_t>(ms / 1000, 0);
-    if (seconds < 120)
-        return std::to_string(seconds) + "s";
-    if (seconds < 2 * 3600)
-        return std::to_string(seconds / 60) + "m";
-    return std::to_string(seconds / 3600) + "h";
+    return ticket.unconfirmed() ? std::string("unconfirmed") : std::string(stateName(ticket.state));
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -68,7 +56,7 @@ const Decision printAgain{"print again",
                           "is to print again, as a reprint",
                           [](const JournalTicket& t) {
                               return t.state == TicketState::Held || t.state == TicketState::Printed ||
-                                     t.state == TicketState::Sent || unconfirmed(t);
+                                     t.state == TicketState::Sent || t.unconfirmed();
                           },
                           [](const JournalTicket& t) { return t.state == TicketState::Waiting && t.reprint; },
                           &PrintJournal::reprintKeepingOwner,
@@ -78,7 +66,7 @@ const Decision discardTicket{"discard",
                              "is discarded: it never prints",
                              [](const JournalTicket& t) {
                                  return t.state == TicketState::Waiting || t.state == TicketState::Held ||
-                                        unconfirmed(t);
+                                        t.unconfirmed();
                              },
                              [](const JournalTicket& t) { return t.state == TicketState::Discarded; },
                              &PrintJournal::discard,
@@ -180,7 +168,7 @@ int JournalCommands::list() {
         std::printf("%s\n",
                     (padded(std::to_string(ticket.id), 8) +
                      padded(printable(ticket.printer), printerWidth + 2) + padded(shownState(ticket), 13) +
-                     padded(ageText(now - ticket.createdMs), 6) + printable(ticket.summary))
+                     padded(ageText(now - ticket.createdMs, AgeStyle::Column), 6) + printable(ticket.summary))
                         .c_str());
     }
     return 0;

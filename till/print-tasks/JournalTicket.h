@@ -50,6 +50,10 @@ struct JournalTicket : NewTicket {
     // address its slot had, without waiting for the page's kitchen list.
     bool adopted = false;
     std::int64_t createdMs = 0;
+
+    // Handed to a printer that said it cannot print it yet: the printer has
+    // it, but only the cashier can tell whether it came out.
+    bool unconfirmed() const { return state == TicketState::Sending && !lastError.empty(); }
 };
 
 } // namespace kovra
