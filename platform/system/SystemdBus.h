@@ -37,4 +37,15 @@ private:
     sd_bus_error m_error = SD_BUS_ERROR_NULL;
 };
 
+// A connection that `open` makes (sd_bus_open_system, sd_bus_open_user),
+// each call on it bounded by callTimeoutUs; null when there is none.
+inline Bus openBus(int (*open)(sd_bus**)) {
+    sd_bus* bus = nullptr;
+    if (open(&bus) < 0)
+        return nullptr;
+    Bus owned(bus);
+    sd_bus_set_method_call_timeout(bus, callTimeoutUs);
+    return owned;
+}
+
 } // namespace kovra::systemd_bus

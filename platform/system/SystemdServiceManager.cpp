@@ -14,15 +14,6 @@ namespace {
 
 using namespace systemd_bus;
 
-Bus openSystemBus() {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_system(&bus) < 0)
-        return nullptr;
-    Bus owned(bus);
-    sd_bus_set_method_call_timeout(bus, callTimeoutUs);
-    return owned;
-}
-
 // The unit's object path; LoadUnit also brings in a unit that is not loaded yet.
 std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
     BusError error;
@@ -56,7 +47,7 @@ SystemdServiceManager& SystemdServiceManager::shared() {
 }
 
 ServiceStart SystemdServiceManager::ensureRunning(std::string_view unit) {
-    const Bus bus = openSystemBus();
+    const Bus bus = openBus(sd_bus_open_system);
     if (!bus)
         return ServiceStart::ManagerUnreachable;
     const std::string unitName(unit);

@@ -14,15 +14,6 @@ namespace {
 
 using namespace systemd_bus;
 
-Bus openUserBus() {
-    sd_bus* bus = nullptr;
-    if (sd_bus_open_user(&bus) < 0)
-        return nullptr;
-    Bus owned(bus);
-    sd_bus_set_method_call_timeout(bus, callTimeoutUs);
-    return owned;
-}
-
 // An error that says nobody owns systemd's name on the bus.
 bool managerAbsent(const BusError& error) {
     return error.is(SD_BUS_ERROR_SERVICE_UNKNOWN) || error.is(SD_BUS_ERROR_NAME_HAS_NO_OWNER);
@@ -74,7 +65,7 @@ int changeCount(sd_bus_message* reply) {
 }
 
 UnitFileChange changeUnitFile(std::string_view unit, bool enable) {
-    const Bus bus = openUserBus();
+    const Bus bus = openBus(sd_bus_open_user);
     if (!bus)
         return UnitFileChange::NoManager;
     const std::string name(unit);
@@ -117,7 +108,7 @@ UnitFileChange changeUnitFile(std::string_view unit, bool enable) {
 } // namespace
 
 bool SystemdUserServiceManager::runsGraphicalSession() {
-    const Bus bus = openUserBus();
+    const Bus bus = openBus(sd_bus_open_user);
     return bus && unitActive(bus.get(), "graphical-session.target");
 }
 
