@@ -207,7 +207,16 @@ TEST(CupsBackendProgramTest, FoldersThatOthersCouldTamperWithAreRefusedAndNothin
         const std::string reached = area.file("reached");
         c.make(queue, reached);
         const std::string device = "DEVICE_URI=kovrapreview:" + queue;
-        std::vector<std::string> command = {"env", device, backendProgram,  "1", "user", "title",
+        // The spooler user may not reach into the build tree (a clone in a
+        // private folder): it runs a copy beside the job, as CUPS runs the
+        // installed one.
+        std::string program = backendProgram;
+        if (c.asSpoolerUser) {
+            program = area.file("kovrapreview");
+            std::filesystem::copy_file(backendProgram, program);
+            ::chmod(program.c_str(), 0755);
+        }
+        std::vector<std::string> command = {"env", device, program,         "1", "user", "title",
                                             "1",   "",     area.file("job")};
         if (c.asSpoolerUser)
             command.insert(command.begin(), {"setpriv", "--reuid=lp", "--regid=lp", "--clear-groups"});
